@@ -1,0 +1,85 @@
+// One hive file, read and written through hivex.
+//
+// Reading maps the file; the first write reopens it into memory. Writing is
+// refused (with the reason) when the file or its mount is read-only or when
+// the hive was not shut down cleanly (its two sequence numbers differ, so its
+// logs hold changes that were never replayed). Before the first commit of a
+// run the hive is copied into the backup folder; a commit writes a new file,
+// syncs it and renames it over the hive, so a crash leaves the old or the new
+// hive, never a truncated one. A shared lock serves readers on other threads
+// while one writer works.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/reg_types.h"
+
+namespace kv::platform {
+
+// Hive-relative key path, one name per component.
+using KeyPath = std::vector<std::string>;
+
+// Windows stores a value of this size or more in "big data" cells, which
+// hivex does not write.
+constexpr std::size_t kMaxWritableValueSize = 16344;
+
+class HiveFile {
+ public:
+  // Opens for reading; throws RegistryError when the file is not a hive.
+  // `backupFolder` receives the copy made before the first commit (no copy
+  // when empty).
+  HiveFile(std::filesystem::path file, std::filesystem::path backupFolder);
+  ~HiveFile();
+  HiveFile(const HiveFile&) = delete;
+  HiveFile& operator=(const HiveFile&) = delete;
+
+  const std::filesystem::path& file() const { return file_; }
+  // Empty when the hive may be written, else why not.
+  std::string writeRefusal() const;
+
+  bool keyExists(const KeyPath& key) const;
+  // nullopt when the key does not exist.
+  std::optional<std::vector<std::string>> subkeyNames(const KeyPath& key) const;
+  std::optional<std::vector<RegValue>> values(const KeyPath& key) const;
+  std::optional<RegValue> value(const KeyPath& key, std::string_view name) const;
+  // Last write time of the key as a FILETIME.
+  std::optional<std::int64_t> keyTimestamp(const KeyPath& key) const;
+  // The exact stored spelling of an existing key path.
+  std::optional<KeyPath> storedCase(const KeyPath& key) const;
+
+  // Writes stay in memory until commit(). Each throws RegistryError with the
+  // reason when the hive may not be written.
+  void createKey(const KeyPath& key);
+  void setValue(const KeyPath& key, const RegValue& value);  // creates the key
+  bool deleteValue(const KeyPath& key, std::string_view name);
+  bool deleteKey(const KeyPath& key);  // with every subkey; never the root
+  bool dirty() const;
+  void commit();
+
+ private:
+  struct Handle;
+  std::size_t findNode(const KeyPath& key) const;  // 0 when missing
+  std::size_t findChild(std::size_t parent, std::string_view name) const;
+  void requireWritable();
+  void copyOnce();
+  std::vector<RegValue> readValues(std::size_t node, bool forRewrite = false) const;
+  void writeValues(std::size_t node, const std::vector<RegValue>& values, const KeyPath& key);
+
+  std::filesystem::path file_;
+  std::filesystem::path backupFolder_;
+  std::unique_ptr<Handle> h_;
+  std::string refusal_;
+  bool writable_ = false;
+  bool dirty_ = false;
+  bool copied_ = false;
+  mutable std::shared_mutex lock_;
+};
+
+}  // namespace kv::platform

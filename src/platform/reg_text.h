@@ -1,0 +1,69 @@
+// The registry editor's ".reg" export text: a writer that produces exactly the
+// lines backups and the tools write, and a reader that turns such a file back
+// into operations for the registry. Both forms are served: 8-bit "REGEDIT4"
+// (text in the target's ANSI code page) and UTF-16LE "Windows Registry Editor
+// Version 5.00" with its byte-order mark.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/reg_types.h"
+
+namespace kv::platform {
+
+enum class RegTextForm { Regedit4, Version5 };
+
+// Builds the text line by line; bytes() gives the finished file.
+class RegTextWriter {
+ public:
+  explicit RegTextWriter(RegTextForm form, unsigned ansiCodePage = 1252);
+
+  // An empty line, then "[ROOT\path]". The path is normalised: double
+  // backslashes collapse, a trailing one goes, a leading one is added.
+  void beginKey(RegRoot root, std::string_view keyPath);
+  // "[-ROOT\path]": delete the key with its subkeys.
+  void deleteKey(RegRoot root, std::string_view keyPath);
+  // One value line (wrapped hex where needed). Data that a quoted string or a
+  // dword line cannot carry exactly is written as hex(N) so nothing is lost.
+  void value(const RegValue& v);
+  // "name"=- : delete the value.
+  void deleteValue(std::string_view name);
+  // A "// " comment line; `text` must not hold line breaks.
+  void comment(std::string_view text);
+  // Raw lines (used for the error paragraphs of an export); CR LF added.
+  void rawLine(std::string_view text);
+
+  // The file's bytes, ending with an empty line.
+  std::vector<std::uint8_t> bytes() const;
+
+ private:
+  void line(std::string_view utf8);
+  RegTextForm form_;
+  unsigned codePage_;
+  std::string text_;  // UTF-8, CR LF line ends, header included
+};
+
+// One step read from a .reg file, in file order.
+struct RegOperation {
+  enum class Kind { OpenKey, DeleteKey, SetValue, DeleteValue };
+  Kind kind = Kind::OpenKey;
+  RegRoot root = RegRoot::LocalMachine;
+  std::string keyPath;  // without root, leading backslash removed
+  RegValue value;       // SetValue: the value; DeleteValue: its name
+};
+
+struct RegTextError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Parses a whole file. Throws RegTextError (with the line number) when the
+// header is not one of the two forms or a key line names an unknown root.
+// Value lines outside a key and data forms it does not know are skipped.
+std::vector<RegOperation> parseRegText(const std::vector<std::uint8_t>& fileBytes,
+                                       unsigned ansiCodePage = 1252);
+
+}  // namespace kv::platform
