@@ -1,0 +1,15 @@
+// 8-bit text cut into lines and joined again. A line ends at CR LF, at a lone
+// LF or at a lone CR; a break at the very end does not start another line.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kv::rules {
+
+std::vector<std::string> splitTextLines(std::string_view text);
+// Each line followed by CR LF.
+std::string joinTextLines(const std::vector<std::string>& lines);
+
+}  // namespace kv::rules
