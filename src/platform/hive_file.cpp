@@ -71,6 +71,13 @@ void syncPath(const fs::path& path, int flags) {
   if (rc != 0) throw RegistryError("cannot sync " + path.string() + ": " + std::strerror(err));
 }
 
+// Root passes every access() check, so a file whose mode forbids writing is
+// taken at its word: it was made read-only on purpose.
+bool hasWriteBit(const fs::path& file) {
+  struct stat st {};
+  return ::stat(file.c_str(), &st) == 0 && (st.st_mode & 0222) != 0;
+}
+
 bool isAscii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -85,7 +92,7 @@ HiveFile::HiveFile(fs::path file, fs::path backupFolder)
     refusal_ = "hive " + file_.string() + " was not shut down cleanly (sequence numbers " +
                std::to_string(seq[0]) + " and " + std::to_string(seq[1]) +
                " differ; its logs hold changes never written into it): refusing to write";
-  } else if (onReadOnlyMount(file_) || ::access(file_.c_str(), W_OK) != 0 ||
+  } else if (onReadOnlyMount(file_) || !hasWriteBit(file_) || ::access(file_.c_str(), W_OK) != 0 ||
              ::access(file_.parent_path().empty() ? "." : file_.parent_path().c_str(), W_OK) != 0) {
     refusal_ = "hive " + file_.string() + " is read-only: refusing to write";
   }

@@ -1,0 +1,192 @@
+// kvreg: export and import registry keys of a Windows installation on disk, or
+// of a single hive file, as ".reg" text; create empty hives.
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/hive_create.h"
+#include "platform/host_folders.h"
+#include "platform/reg_export.h"
+#include "platform/text_codec.h"
+#include "platform/windows_target.h"
+
+namespace fs = std::filesystem;
+using namespace kv::platform;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage:\n"
+    "  kvreg export --target=DIR [--user=NAME] [--drive=D:PATH]... [--regedit4] KEY OUTFILE\n"
+    "  kvreg export --hive=FILE [--regedit4] OUTFILE\n"
+    "  kvreg import --target=DIR [--user=NAME] [--drive=D:PATH]... INFILE\n"
+    "  kvreg import --hive=FILE INFILE\n"
+    "  kvreg new-hive FILE\n"
+    "\n"
+    "KEY is a full key name such as HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft or HKCU\\Software.\n"
+    "A bare hive's keys are shown under HKEY_LOCAL_MACHINE\\HIVE. --target=demo names the\n"
+    "bundled demo installation. Hives are copied into the data folder (--data=DIR) before\n"
+    "they are first written; an import that fails anywhere leaves every hive unchanged.\n";
+
+constexpr const char* kBareHiveMount = "HKLM\\HIVE";
+
+struct Args {
+  std::string command;
+  std::optional<fs::path> target, hive, data;
+  std::string user;
+  std::vector<std::pair<char, fs::path>> drives;
+  bool regedit4 = false;
+  std::vector<std::string> positional;
+};
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+Args parseArgs(int argc, char** argv) {
+  Args a;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    auto valueOf = [&](std::string_view prefix) -> std::optional<std::string> {
+      if (arg.rfind(prefix, 0) == 0) return arg.substr(prefix.size());
+      return std::nullopt;
+    };
+    if (auto v = valueOf("--target=")) {
+      a.target = *v == "demo" ? programFolder() / "Demo" : fs::path(*v);
+    } else if (auto v = valueOf("--hive=")) {
+      a.hive = *v;
+    } else if (auto v = valueOf("--data=")) {
+      a.data = *v;
+    } else if (auto v = valueOf("--user=")) {
+      a.user = *v;
+    } else if (auto v = valueOf("--drive=")) {
+      if (v->size() < 3 || (*v)[1] != ':' || !std::isalpha(static_cast<unsigned char>((*v)[0])))
+        throw UsageError("bad --drive value \"" + *v + "\" (expected LETTER:PATH)");
+      a.drives.emplace_back(static_cast<char>(std::toupper(static_cast<unsigned char>((*v)[0]))), v->substr(2));
+    } else if (arg == "--regedit4") {
+      a.regedit4 = true;
+    } else if (arg.rfind("--", 0) == 0) {
+      throw UsageError("unknown option " + arg);
+    } else if (a.command.empty()) {
+      a.command = arg;
+    } else {
+      a.positional.push_back(arg);
+    }
+  }
+  return a;
+}
+
+std::vector<std::uint8_t> readFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + file.string());
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void writeFile(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+// Where a run's hive copies go.
+fs::path copiesFolder(const Args& a) { return hiveCopiesFolder(a.data ? *a.data : defaultDataFolder()); }
+
+struct Opened {
+  std::unique_ptr<WindowsTarget> target;
+  std::unique_ptr<Registry> bare;
+  Registry& registry() { return target ? target->registry() : *bare; }
+  unsigned codePage() const { return target ? target->ansiCodePage() : 1252; }
+};
+
+Opened open(const Args& a) {
+  if (a.target.has_value() == a.hive.has_value()) throw UsageError("give exactly one of --target and --hive");
+  Opened o;
+  if (a.target) {
+    o.target = std::make_unique<WindowsTarget>(TargetOptions{*a.target, a.drives, a.user, copiesFolder(a)});
+  } else {
+    o.bare = std::make_unique<Registry>();
+    o.bare->mount(std::make_shared<HiveFile>(*a.hive, copiesFolder(a)), kBareHiveMount);
+  }
+  return o;
+}
+
+void needArgs(const Args& a, std::size_t n) {
+  if (a.positional.size() != n) throw UsageError("wrong number of arguments for " + a.command);
+}
+
+int exportCommand(const Args& a) {
+  Opened o = open(a);
+  RegTextWriter out(a.regedit4 ? RegTextForm::Regedit4 : RegTextForm::Version5, o.codePage());
+  ExportOptions options;
+  fs::path outFile;
+  if (a.hive) {
+    needArgs(a, 1);
+    options.shownAs = "HKEY_LOCAL_MACHINE\\HIVE";
+    exportKey(o.registry(), RegRoot::LocalMachine, "HIVE", out, options);
+    outFile = a.positional[0];
+  } else {
+    needArgs(a, 2);
+    const KeyPath key = splitKeyPath(a.positional[0]);
+    const auto root = key.empty() ? std::nullopt : parseRootName(key[0]);
+    if (!root) throw UsageError("KEY must start with a root key name: " + a.positional[0]);
+    const std::string path = joinKeyPath(KeyPath(key.begin() + 1, key.end()));
+    if (!o.registry().keyExists(*root, path)) throw std::runtime_error("no such key: " + a.positional[0]);
+    exportKey(o.registry(), *root, path, out, options);
+    outFile = a.positional[1];
+  }
+  writeFile(outFile, out.bytes());
+  return 0;
+}
+
+int importCommand(const Args& a) {
+  needArgs(a, 1);
+  Opened o = open(a);
+  auto ops = parseRegText(readFile(a.positional[0]), o.codePage());
+  if (a.hive) {
+    for (const auto& op : ops) {
+      const KeyPath key = splitKeyPath(op.keyPath);
+      if (op.root != RegRoot::LocalMachine || key.empty() || !equalsNoCase(key[0], "HIVE"))
+        throw std::runtime_error("key outside HKEY_LOCAL_MACHINE\\HIVE in " + a.positional[0] + ": " +
+                                 rootLongName(op.root) + "\\" + op.keyPath);
+    }
+  }
+  const ImportResult result = importOperations(o.registry(), ops);
+  if (!result.ok()) throw std::runtime_error(result.failures.front());
+  o.registry().flush();
+  return 0;
+}
+
+int newHiveCommand(const Args& a) {
+  needArgs(a, 1);
+  createEmptyHive(a.positional[0]);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    for (int i = 1; i < argc; ++i)
+      if (std::string_view(argv[i]) == "--help") {
+        std::cout << kUsage;
+        return 0;
+      }
+    const Args a = parseArgs(argc, argv);
+    if (a.command.empty()) throw UsageError("no command given");
+    if (a.command == "export") return exportCommand(a);
+    if (a.command == "import") return importCommand(a);
+    if (a.command == "new-hive") return newHiveCommand(a);
+    throw UsageError("unknown command " + a.command);
+  } catch (const UsageError& e) {
+    std::cerr << "kvreg: " << e.what() << " (see kvreg --help)\n";
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "kvreg: " << e.what() << "\n";
+    return 1;
+  }
+}

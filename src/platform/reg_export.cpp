@@ -1,0 +1,78 @@
+#include "platform/reg_export.h"
+
+namespace kv::platform {
+namespace {
+
+void exportTree(const Registry& reg, RegRoot root, const std::string& key, RegTextWriter& out,
+                const ExportOptions& options, RegRoot shownRoot, const std::string& shownKey) {
+  out.beginKey(shownRoot, shownKey);
+  for (const auto& v : reg.values(root, key, options.view)) out.value(v);
+  if (!options.withSubkeys) return;
+  for (const auto& sub : reg.subkeys(root, key, options.view)) {
+    const std::string child = key.empty() ? sub : key + "\\" + sub;
+    const std::string shownChild = shownKey.empty() ? sub : shownKey + "\\" + sub;
+    exportTree(reg, root, child, out, options, shownRoot, shownChild);
+  }
+}
+
+std::pair<RegRoot, std::string> shownName(RegRoot root, std::string_view key, const ExportOptions& options) {
+  if (options.shownAs.empty()) return {root, joinKeyPath(splitKeyPath(key))};
+  const KeyPath shown = splitKeyPath(options.shownAs);
+  const auto shownRoot = parseRootName(shown.front());
+  if (!shownRoot) throw RegistryError("bad root in export name " + options.shownAs);
+  return {*shownRoot, joinKeyPath(KeyPath(shown.begin() + 1, shown.end()))};
+}
+
+std::string operationName(const RegOperation& op) {
+  std::string name = rootLongName(op.root) + "\\" + op.keyPath;
+  if (op.kind == RegOperation::Kind::SetValue || op.kind == RegOperation::Kind::DeleteValue)
+    name += op.value.name.empty() ? " @" : " \"" + op.value.name + "\"";
+  return name;
+}
+
+}  // namespace
+
+void exportKey(const Registry& reg, RegRoot root, std::string_view key, RegTextWriter& out,
+               const ExportOptions& options) {
+  const auto [shownRoot, shownKey] = shownName(root, key, options);
+  exportTree(reg, root, joinKeyPath(splitKeyPath(key)), out, options, shownRoot, shownKey);
+}
+
+void exportValue(const Registry& reg, RegRoot root, std::string_view key, std::string_view name,
+                 RegTextWriter& out, const ExportOptions& options) {
+  const auto [shownRoot, shownKey] = shownName(root, key, options);
+  out.beginKey(shownRoot, shownKey);
+  if (!reg.keyExists(root, key, options.view)) return;
+  if (auto v = reg.value(root, key, name, options.view))
+    out.value(*v);
+  else
+    out.comment("the value " + std::string(name) + " does not exist");
+}
+
+ImportResult importOperations(Registry& reg, const std::vector<RegOperation>& ops, RegView view) {
+  ImportResult result;
+  for (const auto& op : ops) {
+    try {
+      switch (op.kind) {
+        case RegOperation::Kind::OpenKey:
+          reg.createKey(op.root, op.keyPath, view);
+          break;
+        case RegOperation::Kind::DeleteKey:
+          reg.deleteKey(op.root, op.keyPath, view);
+          break;
+        case RegOperation::Kind::SetValue:
+          reg.setValue(op.root, op.keyPath, op.value, view);
+          break;
+        case RegOperation::Kind::DeleteValue:
+          reg.deleteValue(op.root, op.keyPath, op.value.name, view);
+          break;
+      }
+      ++result.applied;
+    } catch (const std::exception& e) {
+      result.failures.push_back(operationName(op) + ": " + e.what());
+    }
+  }
+  return result;
+}
+
+}  // namespace kv::platform

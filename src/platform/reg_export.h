@@ -1,0 +1,42 @@
+// Moving keys between the registry and ".reg" text.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/reg_text.h"
+#include "platform/registry.h"
+
+namespace kv::platform {
+
+struct ExportOptions {
+  RegTextForm form = RegTextForm::Version5;
+  unsigned ansiCodePage = 1252;
+  RegView view = RegView::Default;
+  bool withSubkeys = true;
+  // Name the key lines with this root and path instead of the real ones
+  // (a bare hive is shown under "HKEY_LOCAL_MACHINE\HIVE").
+  std::string shownAs;
+};
+
+// Writes `key` (and its subkeys, depth first in stored order) into `out`.
+// A key that does not exist yields its key line only.
+void exportKey(const Registry& reg, RegRoot root, std::string_view key, RegTextWriter& out,
+               const ExportOptions& options = {});
+// One value of a key; a missing value gives the "does not exist" comment.
+void exportValue(const Registry& reg, RegRoot root, std::string_view key, std::string_view name,
+                 RegTextWriter& out, const ExportOptions& options = {});
+
+struct ImportResult {
+  std::size_t applied = 0;
+  std::vector<std::string> failures;  // one line per operation that failed
+  bool ok() const { return failures.empty(); }
+};
+
+// Applies the operations in order. A failing operation is recorded and the
+// rest go on; nothing is flushed here.
+ImportResult importOperations(Registry& reg, const std::vector<RegOperation>& ops, RegView view = RegView::Default);
+
+}  // namespace kv::platform

@@ -1,0 +1,296 @@
+#include "platform/windows_target.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <array>
+#include <stdexcept>
+
+#include "platform/text_codec.h"
+
+namespace kv::platform {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kConfigFolder = "C:\\Windows\\System32\\config\\";
+constexpr std::string_view kWindowsNt = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+constexpr std::string_view kWindowsCv = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+constexpr std::string_view kProfileList = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+constexpr std::string_view kSessionEnvironment = "SYSTEM\\CurrentControlSet\\Control\\Session Manager\\Environment";
+constexpr std::string_view kShellFolders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+constexpr std::string_view kUserShellFolders =
+    "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+constexpr int kMaxExpandRounds = 8;
+
+struct MachineHive {
+  std::string_view file;
+  std::string_view mountAt;
+  HiveRole role;
+  bool required;
+};
+constexpr std::array<MachineHive, 5> kMachineHives = {{
+    {"SOFTWARE", "HKLM\\SOFTWARE", HiveRole::Software, true},
+    {"SYSTEM", "HKLM\\SYSTEM", HiveRole::Other, true},
+    {"SAM", "HKLM\\SAM", HiveRole::Other, false},
+    {"SECURITY", "HKLM\\SECURITY", HiveRole::Other, false},
+    {"DEFAULT", "HKU\\.DEFAULT", HiveRole::Other, false},
+}};
+
+// Where a profile keeps its classes hive: Vista and later, then XP.
+constexpr std::array<std::string_view, 2> kUserClassesFiles = {
+    "AppData\\Local\\Microsoft\\Windows\\UsrClass.dat",
+    "Local Settings\\Application Data\\Microsoft\\Windows\\UsrClass.dat",
+};
+
+// Well-known accounts whose hives Windows loads from elsewhere.
+bool isUserAccount(std::string_view sid) { return sid.rfind("S-1-5-21-", 0) == 0; }
+
+std::string lastName(std::string_view winPath) {
+  const auto cut = winPath.find_last_of('\\');
+  return std::string(cut == std::string_view::npos ? winPath : winPath.substr(cut + 1));
+}
+
+void setVar(std::map<std::string, std::string>& env, const std::string& name, std::string value) {
+  for (auto& [k, v] : env)
+    if (equalsNoCase(k, name)) {
+      v = std::move(value);
+      return;
+    }
+  env.emplace(name, std::move(value));
+}
+
+const std::string* findVar(const std::map<std::string, std::string>& env, std::string_view name) {
+  for (const auto& [k, v] : env)
+    if (equalsNoCase(k, name)) return &v;
+  return nullptr;
+}
+
+std::string expandWith(std::string_view text, const std::map<std::string, std::string>& env) {
+  std::string out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto open = text.find('%', i);
+    if (open == std::string_view::npos) break;
+    const auto close = text.find('%', open + 1);
+    if (close == std::string_view::npos) break;
+    out.append(text.substr(i, open - i));
+    const auto name = text.substr(open + 1, close - open - 1);
+    if (const std::string* v = name.empty() ? nullptr : findVar(env, name)) {
+      out += *v;
+      i = close + 1;
+    } else {
+      // Unknown: keep the first '%' and look for a variable from the second.
+      out += '%';
+      i = open + 1;
+    }
+  }
+  out.append(text.substr(i));
+  return out;
+}
+
+}  // namespace
+
+WindowsTarget::WindowsTarget(const TargetOptions& options)
+    : hiveCopies_(options.hiveCopies), registry_(std::make_unique<Registry>()) {
+  std::error_code ec;
+  if (!fs::is_directory(options.systemDrive, ec))
+    throw std::runtime_error("target " + options.systemDrive.string() + " is not a folder");
+  drives_.map('C', options.systemDrive);
+  for (const auto& [letter, root] : options.drives) drives_.map(letter, root);
+  mountMachineHives(options);
+  mountProfiles(options);
+  chooseCurrentUser(options.user);
+}
+
+WindowsTarget::~WindowsTarget() = default;
+
+std::shared_ptr<HiveFile> WindowsTarget::openHive(const std::string& winPath, bool required) {
+  const auto host = drives_.existingHostPath(winPath);
+  if (!host) {
+    if (required) throw std::runtime_error("no hive " + winPath + " in the target: not a Windows installation?");
+    return nullptr;
+  }
+  const std::string key = fs::weakly_canonical(*host).string();
+  if (auto found = openHives_.find(key); found != openHives_.end()) return found->second;
+  try {
+    auto hive = std::make_shared<HiveFile>(*host, hiveCopies_);
+    openHives_.emplace(key, hive);
+    return hive;
+  } catch (const RegistryError& e) {
+    if (required) throw;
+    warnings_.push_back(e.what());
+    return nullptr;
+  }
+}
+
+void WindowsTarget::mountMachineHives(const TargetOptions&) {
+  for (const auto& h : kMachineHives)
+    if (auto hive = openHive(std::string(kConfigFolder) + std::string(h.file), h.required))
+      registry_->mount(hive, h.mountAt, "", h.role);
+
+  if (auto current = registry_->numberValue(RegRoot::LocalMachine, "SYSTEM\\Select", "Current"))
+    controlSet_ = static_cast<int>(*current);
+  char setName[32];
+  std::snprintf(setName, sizeof setName, "HKLM\\SYSTEM\\ControlSet%03d", controlSet_);
+  registry_->alias("HKLM\\SYSTEM\\CurrentControlSet", setName);
+  // LocalSystem's own user key is the default hive.
+  registry_->alias("HKU\\S-1-5-18", "HKU\\.DEFAULT");
+
+  is64Bit_ = registry_->keyExists(RegRoot::LocalMachine, "SOFTWARE\\Wow6432Node");
+  if (auto arch = registry_->stringValue(RegRoot::LocalMachine, kSessionEnvironment, "PROCESSOR_ARCHITECTURE"))
+    is64Bit_ = is64Bit_ || equalsNoCase(*arch, "AMD64") || equalsNoCase(*arch, "IA64") || equalsNoCase(*arch, "ARM64");
+  registry_->setWow64(is64Bit_);
+
+  if (auto acp = registry_->stringValue(RegRoot::LocalMachine,
+                                        "SYSTEM\\CurrentControlSet\\Control\\Nls\\CodePage", "ACP")) {
+    try {
+      codePage_ = static_cast<unsigned>(std::stoul(*acp));
+    } catch (const std::exception&) {
+      codePage_ = 1252;
+    }
+  }
+}
+
+void WindowsTarget::mountProfiles(const TargetOptions&) {
+  const auto machineEnv = environment("-");
+  for (const auto& sid : registry_->subkeys(RegRoot::LocalMachine, kProfileList)) {
+    const auto image = registry_->stringValue(RegRoot::LocalMachine, std::string(kProfileList) + "\\" + sid,
+                                              "ProfileImagePath");
+    if (!image || sid == "S-1-5-18") continue;
+    UserProfile p{sid, expandWith(*image, machineEnv), "", false, false};
+    p.name = lastName(p.folder);
+    if (auto hive = openHive(p.folder + "\\NTUSER.DAT", false)) {
+      registry_->mount(hive, "HKU\\" + sid);
+      p.hiveMounted = true;
+    }
+    for (std::string_view classes : kUserClassesFiles) {
+      if (auto hive = openHive(p.folder + "\\" + std::string(classes), false)) {
+        registry_->mount(hive, "HKU\\" + sid + "_Classes", "", HiveRole::UserClasses);
+        registry_->alias("HKU\\" + sid + "\\Software\\Classes", "HKU\\" + sid + "_Classes");
+        p.classesMounted = true;
+        break;
+      }
+    }
+    profiles_.push_back(std::move(p));
+  }
+}
+
+void WindowsTarget::chooseCurrentUser(const std::string& wanted) {
+  const UserProfile* chosen = nullptr;
+  if (!wanted.empty()) {
+    for (const auto& p : profiles_)
+      if (p.hiveMounted && (equalsNoCase(p.sid, wanted) || equalsNoCase(p.name, wanted))) chosen = &p;
+    if (!chosen) throw std::runtime_error("no user profile \"" + wanted + "\" with a hive in the target");
+  } else {
+    // The profile whose NTUSER.DAT was written last.
+    fs::file_time_type newest{};
+    for (const auto& p : profiles_) {
+      if (!p.hiveMounted || !isUserAccount(p.sid)) continue;
+      std::error_code ec;
+      const auto host = drives_.existingHostPath(p.folder + "\\NTUSER.DAT");
+      const auto when = host ? fs::last_write_time(*host, ec) : fs::file_time_type{};
+      if (!chosen || when > newest) {
+        chosen = &p;
+        newest = when;
+      }
+    }
+  }
+  if (chosen) {
+    currentSid_ = chosen->sid;
+    registry_->setCurrentUser(currentSid_);
+  }
+}
+
+const UserProfile* WindowsTarget::currentUser() const {
+  for (const auto& p : profiles_)
+    if (p.sid == currentSid_) return &p;
+  return nullptr;
+}
+
+std::string WindowsTarget::systemRoot() const {
+  auto root = registry_->stringValue(RegRoot::LocalMachine, kWindowsNt, "SystemRoot");
+  return root && !root->empty() ? *root : "C:\\Windows";
+}
+
+std::string WindowsTarget::productName() const {
+  return registry_->stringValue(RegRoot::LocalMachine, kWindowsNt, "ProductName").value_or("");
+}
+
+std::string WindowsTarget::versionNumber() const {
+  return registry_->stringValue(RegRoot::LocalMachine, kWindowsNt, "CurrentVersion").value_or("");
+}
+
+std::map<std::string, std::string> WindowsTarget::environment(std::string_view sid) const {
+  std::map<std::string, std::string> env;
+  const std::string root = systemRoot();
+  setVar(env, "SystemRoot", root);
+  setVar(env, "windir", root);
+  setVar(env, "SystemDrive", root.substr(0, 2));
+  auto fromMachine = [&](std::string_view key, std::string_view value, const std::string& var) {
+    if (auto v = registry_->stringValue(RegRoot::LocalMachine, key, value); v && !v->empty()) setVar(env, var, *v);
+  };
+  fromMachine(kWindowsCv, "ProgramFilesDir", "ProgramFiles");
+  fromMachine(kWindowsCv, "CommonFilesDir", "CommonProgramFiles");
+  if (is64Bit_) {
+    fromMachine(kWindowsCv, "ProgramFilesDir (x86)", "ProgramFiles(x86)");
+    fromMachine(kWindowsCv, "CommonFilesDir (x86)", "CommonProgramFiles(x86)");
+    fromMachine(kWindowsCv, "ProgramW6432Dir", "ProgramW6432");
+  }
+  fromMachine(kProfileList, "ProgramData", "ProgramData");
+  fromMachine(kProfileList, "Public", "PUBLIC");
+  if (auto all = registry_->stringValue(RegRoot::LocalMachine, kProfileList, "AllUsersProfile")) {
+    // XP keeps a bare folder name below ProfilesDirectory.
+    const auto dir = registry_->stringValue(RegRoot::LocalMachine, kProfileList, "ProfilesDirectory");
+    setVar(env, "ALLUSERSPROFILE", dir ? *dir + "\\" + *all : *all);
+  } else if (const std::string* data = findVar(env, "ProgramData")) {
+    setVar(env, "ALLUSERSPROFILE", *data);
+  }
+  for (const auto& v : registry_->values(RegRoot::LocalMachine, kSessionEnvironment))
+    if (v.type == REG_SZ_T || v.type == REG_EXPAND_SZ_T) setVar(env, v.name, regDataAsString(v.data));
+
+  const std::string userSid = sid.empty() ? currentSid_ : std::string(sid);
+  const UserProfile* user = nullptr;
+  for (const auto& p : profiles_)
+    if (p.sid == userSid) user = &p;
+  if (user) {
+    setVar(env, "USERPROFILE", user->folder);
+    setVar(env, "USERNAME", user->name);
+    setVar(env, "HOMEDRIVE", user->folder.substr(0, 2));
+    setVar(env, "HOMEPATH", user->folder.size() > 2 ? user->folder.substr(2) : "\\");
+    const bool vista = std::atoi(versionNumber().c_str()) >= 6;
+    setVar(env, "APPDATA", user->folder + (vista ? "\\AppData\\Roaming" : "\\Application Data"));
+    if (vista) setVar(env, "LOCALAPPDATA", user->folder + "\\AppData\\Local");
+    const std::string hku = user->sid + "\\";
+    for (std::string_view shellKey : {kShellFolders, kUserShellFolders}) {
+      if (auto v = registry_->stringValue(RegRoot::Users, hku + std::string(shellKey), "AppData")) setVar(env, "APPDATA", *v);
+      if (auto v = registry_->stringValue(RegRoot::Users, hku + std::string(shellKey), "Local AppData"))
+        if (vista) setVar(env, "LOCALAPPDATA", *v);
+    }
+    const std::string machinePath = findVar(env, "Path") ? *findVar(env, "Path") : "";
+    for (const auto& v : registry_->values(RegRoot::Users, hku + "Environment")) {
+      if (v.type != REG_SZ_T && v.type != REG_EXPAND_SZ_T) continue;
+      std::string value = regDataAsString(v.data);
+      // A user's Path is added to the machine's, every other name replaces.
+      if (equalsNoCase(v.name, "Path") && !machinePath.empty()) value = machinePath + ";" + value;
+      setVar(env, v.name, value);
+    }
+  }
+  for (int round = 0; round < kMaxExpandRounds; ++round) {
+    bool changed = false;
+    for (auto& [name, value] : env) {
+      std::string next = expandWith(value, env);
+      if (next != value) {
+        value = std::move(next);
+        changed = true;
+      }
+    }
+    if (!changed) break;
+  }
+  return env;
+}
+
+std::string WindowsTarget::expand(std::string_view text, std::string_view sid) const {
+  return expandWith(text, environment(sid));
+}
+
+}  // namespace kv::platform
