@@ -1,0 +1,159 @@
+// The registry namespace and the facts of installations built from the
+// descriptions in tests/data/images: an XP-style 32-bit one and a Windows
+// 7-style 64-bit one, two users each.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "platform/image_builder.h"
+#include "platform/text_codec.h"
+#include "platform/windows_target.h"
+#include "support/temp_dir.h"
+
+namespace kv::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kAlice = "S-1-5-21-1111111111-2222222222-3333333333-1001";
+constexpr const char* kBob = "S-1-5-21-1111111111-2222222222-3333333333-1002";
+constexpr const char* kCarol = "S-1-5-21-4444444444-5555555555-6666666666-1003";
+
+class Installation {
+ public:
+  explicit Installation(const char* name) {
+    buildImage(fs::path(KV_TEST_DATA) / "images" / name, dir_.path() / "C");
+  }
+  WindowsTarget open(const std::string& user = "") const {
+    return WindowsTarget(TargetOptions{dir_.path() / "C", {}, user, dir_.path() / "copies"});
+  }
+  fs::path root() const { return dir_.path() / "C"; }
+  fs::path copies() const { return dir_.path() / "copies"; }
+
+ private:
+  test::TempDir dir_;
+};
+
+bool contains(const std::vector<std::string>& names, std::string_view name) {
+  return std::any_of(names.begin(), names.end(), [&](const std::string& n) { return equalsNoCase(n, name); });
+}
+
+TEST(WindowsTarget, Windows7NamespaceAndViews) {
+  const Installation image("win7x64");
+  WindowsTarget target = image.open();
+  const Registry& reg = target.registry();
+
+  EXPECT_TRUE(target.is64Bit());
+  EXPECT_EQ(target.controlSet(), 1);
+  EXPECT_TRUE(contains(reg.subkeys(RegRoot::LocalMachine, "SYSTEM"), "CurrentControlSet"));
+  EXPECT_EQ(reg.numberValue(RegRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\Demo", "Start"), 2u);
+  EXPECT_FALSE(reg.keyExists(RegRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\Old"));
+
+  const auto users = reg.subkeys(RegRoot::Users, "");
+  for (std::string sid : {std::string(kAlice), std::string(kBob), std::string(kAlice) + "_Classes",
+                          std::string(kBob) + "_Classes", std::string(".DEFAULT")})
+    EXPECT_TRUE(contains(users, sid)) << sid;
+
+  // Bob's hive was written last, so he plays HKCU unless told otherwise.
+  EXPECT_EQ(target.currentUser()->sid, kBob);
+  EXPECT_TRUE(reg.value(RegRoot::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Run", "BobApp"));
+  EXPECT_EQ(reg.stringValue(RegRoot::ClassesRoot, ".txt", ""), "txtfile");
+  EXPECT_EQ(reg.stringValue(RegRoot::ClassesRoot, ".bob", ""), "bobfile");
+  EXPECT_EQ(reg.stringValue(RegRoot::Users, std::string(kBob) + "\\Software\\Classes\\.bob", ""), "bobfile");
+
+  // The 32-bit view: redirected, shared and classes keys.
+  const std::string run = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+  EXPECT_TRUE(reg.value(RegRoot::LocalMachine, run, "Native", RegView::View64));
+  EXPECT_FALSE(reg.value(RegRoot::LocalMachine, run, "Native", RegView::View32));
+  EXPECT_TRUE(reg.value(RegRoot::LocalMachine, run, "Legacy", RegView::View32));
+  EXPECT_TRUE(reg.keyExists(RegRoot::LocalMachine,
+                            "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\shared.exe", RegView::View32));
+  const std::string clsid = "CLSID\\{11111111-2222-3333-4444-555555555555}";
+  EXPECT_EQ(reg.stringValue(RegRoot::ClassesRoot, clsid, "", RegView::View32), "Machine 32-bit server");
+  EXPECT_EQ(reg.stringValue(RegRoot::ClassesRoot, clsid, "", RegView::View64), "Machine 64-bit server");
+  EXPECT_EQ(reg.stringValue(RegRoot::LocalMachine, "SOFTWARE\\Classes\\.txt", "", RegView::View32), "txtfile");
+  const auto software32 = reg.subkeys(RegRoot::LocalMachine, "SOFTWARE", RegView::View32);
+  EXPECT_TRUE(contains(software32, "Classes"));
+  EXPECT_FALSE(contains(software32, "Wow6432Node"));
+  // Shared keys have no twin: SYSTEM looks the same in both views.
+  EXPECT_EQ(reg.subkeys(RegRoot::LocalMachine, "SYSTEM", RegView::View32), reg.subkeys(RegRoot::LocalMachine, "SYSTEM"));
+
+  const auto env = target.environment();
+  EXPECT_EQ(target.expand("%TEMP%|%ProgramFiles(x86)%|%windir%|%NoSuchVar%|100%"),
+            "C:\\Users\\Bob\\AppData\\Local\\Temp|C:\\Program Files (x86)|C:\\Windows|%NoSuchVar%|100%");
+  EXPECT_EQ(target.expand("%APPDATA%|%LOCALAPPDATA%|%ProgramData%", kAlice),
+            "C:\\Users\\Alice\\AppData\\Roaming|C:\\Users\\Alice\\AppData\\Local|C:\\ProgramData");
+}
+
+TEST(WindowsTarget, UserOptionChoosesHkcuAndClasses) {
+  const Installation image("win7x64");
+  for (const std::string& wanted : {std::string("alice"), std::string(kAlice)}) {
+    WindowsTarget target = image.open(wanted);
+    EXPECT_EQ(target.currentUser()->sid, kAlice);
+    EXPECT_TRUE(target.registry().value(RegRoot::CurrentUser, "Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                                        "AliceApp"));
+    // Alice's own class wins over the machine's.
+    EXPECT_EQ(target.registry().stringValue(RegRoot::ClassesRoot, ".txt", ""), "alicetext");
+    EXPECT_EQ(target.registry().stringValue(RegRoot::ClassesRoot, ".log", ""), "txtfile");
+  }
+  EXPECT_THROW(image.open("nobody"), std::runtime_error);
+}
+
+TEST(WindowsTarget, WindowsXpNamespace) {
+  const Installation image("xp32");
+  WindowsTarget target = image.open();
+  const Registry& reg = target.registry();
+  EXPECT_FALSE(target.is64Bit());
+  EXPECT_EQ(target.controlSet(), 2);
+  EXPECT_EQ(target.ansiCodePage(), 1250u);
+  EXPECT_EQ(target.currentUser()->sid, kCarol);
+  EXPECT_EQ(target.currentUser()->folder, "C:\\Documents and Settings\\Carol");
+  EXPECT_EQ(reg.stringValue(RegRoot::ClassesRoot, ".carol", ""), "carolfile");
+  // Without WOW64 the 32-bit view is the only view.
+  const std::string clsid = "CLSID\\{11111111-2222-3333-4444-555555555555}";
+  EXPECT_EQ(reg.stringValue(RegRoot::ClassesRoot, clsid, "", RegView::View32), "Only server");
+  EXPECT_EQ(target.expand("%TEMP%|%APPDATA%|%ALLUSERSPROFILE%"),
+            "C:\\Documents and Settings\\Carol\\Local Settings\\Temp|C:\\Documents and Settings\\Carol\\Application "
+            "Data|C:\\Documents and Settings\\All Users");
+  ASSERT_EQ(target.profiles().size(), 2u);
+  EXPECT_FALSE(target.profiles()[1].classesMounted);  // Dave has no classes hive
+}
+
+TEST(WindowsTarget, WritesReachTheRightHiveAndSurviveReopening) {
+  const Installation image("win7x64");
+  {
+    WindowsTarget target = image.open("Alice");
+    Registry& reg = target.registry();
+    reg.setValue(RegRoot::CurrentUser, "Software\\Kv", {"User", REG_SZ_T, regStringData("alice")});
+    reg.setValue(RegRoot::LocalMachine, "SOFTWARE\\Kv", {"Bits", REG_DWORD_T, regDwordData(32)}, RegView::View32);
+    reg.setValue(RegRoot::ClassesRoot, ".new", {"", REG_SZ_T, regStringData("machine")});
+    reg.setValue(RegRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\Demo",
+                 {"Start", REG_DWORD_T, regDwordData(4)});
+    EXPECT_TRUE(reg.deleteKey(RegRoot::ClassesRoot, ".txt"));
+    EXPECT_THROW(reg.deleteKey(RegRoot::LocalMachine, "SYSTEM\\CurrentControlSet"), RegistryError);
+    EXPECT_THROW(reg.setValue(RegRoot::LocalMachine, "HARDWARE", {"x", REG_DWORD_T, regDwordData(1)}), RegistryError);
+    reg.flush();
+  }
+  WindowsTarget again = image.open("Alice");
+  const Registry& reg = again.registry();
+  EXPECT_EQ(reg.stringValue(RegRoot::Users, std::string(kAlice) + "\\Software\\Kv", "User"), "alice");
+  EXPECT_EQ(reg.numberValue(RegRoot::LocalMachine, "SOFTWARE\\Wow6432Node\\Kv", "Bits"), 32u);
+  EXPECT_EQ(reg.stringValue(RegRoot::LocalMachine, "SOFTWARE\\Classes\\.new", ""), "machine");
+  EXPECT_EQ(reg.numberValue(RegRoot::LocalMachine, "SYSTEM\\ControlSet001\\Services\\Demo", "Start"), 4u);
+  // Both the user's and the machine's .txt went.
+  EXPECT_FALSE(reg.keyExists(RegRoot::ClassesRoot, ".txt"));
+  EXPECT_FALSE(reg.keyExists(RegRoot::LocalMachine, "SOFTWARE\\Classes\\.txt"));
+  // Each written hive was copied once before its first commit.
+  std::size_t copies = 0;
+  for (const auto& e : fs::recursive_directory_iterator(image.copies())) copies += e.is_regular_file();
+  EXPECT_EQ(copies, 4u);  // NTUSER.DAT, UsrClass.dat, SOFTWARE, SYSTEM
+}
+
+TEST(WindowsTarget, NotAnInstallation) {
+  test::TempDir dir;
+  EXPECT_THROW(WindowsTarget(TargetOptions{dir.path(), {}, "", dir.path() / "copies"}), std::runtime_error);
+  EXPECT_THROW(WindowsTarget(TargetOptions{dir.path() / "missing", {}, "", {}}), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace kv::platform
