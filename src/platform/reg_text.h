@@ -3,6 +3,11 @@
 // into operations for the registry. Both forms are served: 8-bit "REGEDIT4"
 // (text in the target's ANSI code page) and UTF-16LE "Windows Registry Editor
 // Version 5.00" with its byte-order mark.
+//
+// The UTF-16 form carries every value exactly. In the 8-bit form names and key
+// paths outside the code page become '?'; string data outside it is written
+// as raw hex, which reads back exactly except for expandable and
+// multi-strings whose UTF-16 bytes do not end in three zero bytes.
 #pragma once
 
 #include <cstdint>
@@ -62,7 +67,9 @@ struct RegTextError : std::runtime_error {
 
 // Parses a whole file. Throws RegTextError (with the line number) when the
 // header is not one of the two forms or a key line names an unknown root.
-// Value lines outside a key and data forms it does not know are skipped.
+// Value lines outside a key, malformed lines, data forms it does not know and
+// a continued line cut short by a blank line, a key line or the end of the
+// file are skipped.
 std::vector<RegOperation> parseRegText(const std::vector<std::uint8_t>& fileBytes,
                                        unsigned ansiCodePage = 1252);
 

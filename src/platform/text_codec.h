@@ -10,6 +10,7 @@
 namespace kv::platform {
 
 // Invalid input never throws: unpaired surrogates and bad UTF-8 become U+FFFD.
+// An odd trailing byte of UTF-16LE data is dropped.
 std::u16string utf8ToUtf16(std::string_view utf8);
 std::string utf16ToUtf8(std::u16string_view utf16);
 std::vector<std::uint8_t> utf8ToUtf16LeBytes(std::string_view utf8);
@@ -20,8 +21,10 @@ std::string utf16LeBytesToUtf8(const std::uint8_t* data, std::size_t size);
 std::string ansiToUtf8(std::string_view bytes, unsigned codePage);
 std::string utf8ToAnsi(std::string_view utf8, unsigned codePage);
 
-// Case folding for Windows name comparison (full Unicode simple folding of
-// the characters Windows upcases; ASCII and Latin/Greek/Cyrillic ranges).
+// Case folding for Windows name comparison: every BMP character upcased on
+// its own, as Windows does per UTF-16 unit (simple mappings from the C.UTF-8
+// locale, so beyond ASCII: Latin, Greek, Cyrillic and the rest). Characters
+// outside the BMP and malformed bytes stay as they are.
 std::string foldCase(std::string_view utf8);
 bool equalsNoCase(std::string_view a, std::string_view b);
 
