@@ -179,7 +179,9 @@ std::vector<RegValue> HiveFile::readValues(std::size_t node, bool forRewrite) co
                             "\" cannot be read: " + errnoText());
       continue;
     }
-    rv.type = static_cast<std::uint32_t>(t);
+    // Hives hold types hivex's enum does not name; copy the raw bits.
+    static_assert(sizeof t == sizeof rv.type);
+    std::memcpy(&rv.type, &t, sizeof rv.type);
     rv.data.assign(reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + len);
     std::free(data);
     out.push_back(std::move(rv));
@@ -244,7 +246,7 @@ void HiveFile::writeValues(std::size_t node, const std::vector<RegValue>& values
   std::vector<hive_set_value> set(values.size());
   for (std::size_t i = 0; i < values.size(); ++i) {
     set[i].key = const_cast<char*>(values[i].name.c_str());
-    set[i].t = static_cast<hive_type>(values[i].type);
+    std::memcpy(&set[i].t, &values[i].type, sizeof set[i].t);
     set[i].len = values[i].data.size();
     set[i].value = reinterpret_cast<char*>(const_cast<std::uint8_t*>(values[i].data.data()));
   }
