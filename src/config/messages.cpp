@@ -10,25 +10,38 @@ namespace kv::config {
 namespace {
 
 constexpr std::array<MessageEntry, kMessageCount> kMessages = {{
-    {"WarningCompatibilityBasic", "Some programs on this computer are known to conflict with this one. Please read the compatibility notes before you go on."},
+    {"WarningCompatibilityBasic",
+     "Some programs on this computer are known to conflict with this one. Please read the compatibility "
+     "notes before you go on."},
     {"WarningPestPatrol", "Another anti-spyware program is installed that may conflict with this one."},
     {"WarningNetCop", "A network filter is installed that may block parts of the check."},
     {"WarningAdAware", "Another spyware scanner is installed. Do not run both checks at the same time."},
-    {"WarningSpywareNuker", "A program is installed that is known to report this program as a threat. You can ignore that report."},
-    {"WarningBPS", "A program is installed that may remove files this program needs. Please check its settings."},
-    {"WarningAdvanced", "The advanced mode shows all settings and tools. Careless changes there can harm your system. Do you want to switch to the advanced mode?"},
-    {"WarningBetaUpdates", "Beta updates are not fully tested and may cause false detections. Do you really want to receive them?"},
+    {"WarningSpywareNuker",
+     "A program is installed that is known to report this program as a threat. You can ignore that report."},
+    {"WarningBPS",
+     "A program is installed that may remove files this program needs. Please check its settings."},
+    {"WarningAdvanced",
+     "The advanced mode shows all settings and tools. Careless changes there can harm your system. Do you "
+     "want to switch to the advanced mode?"},
+    {"WarningBetaUpdates",
+     "Beta updates are not fully tested and may cause false detections. Do you really want to receive them?"},
     {"WarningServices", "The malicious service \"%s\" (%s) was disabled. Please restart your computer."},
     {"WarningCorruptedUpdater", "The updater program is damaged or missing. Please reinstall the program."},
-    {"WarningCorruptedSightpane", "The tools component is damaged or missing. Some functions are not available."},
-    {"WarningShredder", "Shredded files cannot be recovered. Do you really want to shred the selected files?"},
-    {"WarningIncludeFile", "There were problems in the include file %s%0D%0ASee 'Include errors.log' for details."},
+    {"WarningCorruptedSightpane",
+     "The tools component is damaged or missing. Some functions are not available."},
+    {"WarningShredder",
+     "Shredded files cannot be recovered. Do you really want to shred the selected files?"},
+    {"WarningIncludeFile",
+     "There were problems in the include file %s%0D%0ASee 'Include errors.log' for details."},
     {"WarningExceptionOccured", "An unexpected exception occured."},
-    {"WarningIncludeUpdatesNeeded", "You need to install the detection updates first by using the integrated update or the manual updater."},
+    {"WarningIncludeUpdatesNeeded",
+     "You need to install the detection updates first by using the integrated update or the manual updater."},
     {"WarningBadServiceTitle", "Malicious services"},
-    {"WarningBadServiceFileMissing", "The list of malicious services is missing, so services were not checked."},
+    {"WarningBadServiceFileMissing",
+     "The list of malicious services is missing, so services were not checked."},
     {"WarningMissingRights", "You are probably missing rights for this action!"},
-    {"WarningVistaAdmin", "You are running without administrator rights. Many checks and fixes will not work."},
+    {"WarningVistaAdmin",
+     "You are running without administrator rights. Many checks and fixes will not work."},
     {"WarningVistaPartial", "Some actions need administrator rights and were skipped."},
     {"ConfirmationRestorePoint", "Do you want to create a restore point before applying changes?"},
     {"Internal1", "Tarvex - Kolvane"},
@@ -98,7 +111,8 @@ constexpr std::array<MessageEntry, kMessageCount> kMessages = {{
     {"ImmunizeWarningOpenBrowsers", "Please close all browsers before immunizing."},
     {"ScanProblemsFound", "problems found"},
     {"ScanSeconds", "seconds"},
-    {"ScanRescanNeeded", "You need to scan again after restoring recovered items to have them appear on the results list again."},
+    {"ScanRescanNeeded",
+     "You need to scan again after restoring recovered items to have them appear on the results list again."},
     {"ScanSearchException", "Error during check!"},
     {"ScanWinsock", "Damaged network provider entries"},
     {"ScanDetailsCountFiles", "%d files"},
@@ -138,7 +152,8 @@ constexpr std::array<MessageEntry, kMessageCount> kMessages = {{
     {"NoSysDir", "Couldn't find system directory. Quitting now."},
     {"ExecuteError", "An error occurred when running a file."},
     {"HostsFileRead", "Reading the hosts file..."},
-    {"IncludeFileForeign", "This file set does not carry a valid checksum and may not come from us. Do you want to use it anyway?"},
+    {"IncludeFileForeign",
+     "This file set does not carry a valid checksum and may not come from us. Do you want to use it anyway?"},
     {"ExcludeSpyCookies", "Tracking cookies"},
     {"StartupNewValue", "New value"},
     {"RecoveryAgeBefore", "Delete recovery items older than"},
@@ -331,23 +346,22 @@ std::shared_mutex translationMutex;
 std::map<std::string, std::string, std::less<>> currentTranslation;
 
 std::string withLineBreaks(std::string_view text) {
-    std::string out;
-    std::size_t start = 0;
-    for (std::size_t at; (at = text.find(kEncodedBreak, start)) != std::string_view::npos;
-         start = at + kEncodedBreak.size()) {
-        out += text.substr(start, at - start);
-        out += kLineBreak;
-    }
-    out += text.substr(start);
-    return out;
+  std::string out;
+  std::size_t start = 0;
+  for (std::size_t at; (at = text.find(kEncodedBreak, start)) != std::string_view::npos;
+       start = at + kEncodedBreak.size()) {
+    out += text.substr(start, at - start);
+    out += kLineBreak;
+  }
+  out += text.substr(start);
+  return out;
 }
 
 std::string textOf(const MessageEntry& entry) {
-    std::shared_lock lock(translationMutex);
-    const auto found = currentTranslation.find(entry.key);
-    if (found != currentTranslation.end() && !found->second.empty())
-        return withLineBreaks(found->second);
-    return withLineBreaks(entry.english);
+  std::shared_lock lock(translationMutex);
+  const auto found = currentTranslation.find(entry.key);
+  if (found != currentTranslation.end() && !found->second.empty()) return withLineBreaks(found->second);
+  return withLineBreaks(entry.english);
 }
 
 }  // namespace
@@ -355,20 +369,20 @@ std::string textOf(const MessageEntry& entry) {
 std::span<const MessageEntry, kMessageCount> messageTable() { return kMessages; }
 
 std::string MessageByIndex(std::size_t index) {
-    if (index >= kMessages.size())
-        throw std::out_of_range("message index " + std::to_string(index) + " is outside the table");
-    return textOf(kMessages[index]);
+  if (index >= kMessages.size())
+    throw std::out_of_range("message index " + std::to_string(index) + " is outside the table");
+  return textOf(kMessages[index]);
 }
 
 std::string Message(std::string_view key) {
-    const auto found = std::find_if(kMessages.begin(), kMessages.end(),
-                                    [key](const MessageEntry& e) { return e.key == key; });
-    return found == kMessages.end() ? std::string() : textOf(*found);
+  const auto found =
+      std::find_if(kMessages.begin(), kMessages.end(), [key](const MessageEntry& e) { return e.key == key; });
+  return found == kMessages.end() ? std::string() : textOf(*found);
 }
 
 void setMessageTranslation(std::map<std::string, std::string, std::less<>> translation) {
-    std::unique_lock lock(translationMutex);
-    currentTranslation = std::move(translation);
+  std::unique_lock lock(translationMutex);
+  currentTranslation = std::move(translation);
 }
 
 }  // namespace kv::config

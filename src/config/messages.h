@@ -13,8 +13,8 @@ namespace kv::config {
 inline constexpr std::size_t kMessageCount = 312;
 
 struct MessageEntry {
-    std::string_view key;
-    std::string_view english;  // "%0D%0A" marks a line break
+  std::string_view key;
+  std::string_view english;  // "%0D%0A" marks a line break
 };
 
 // The built-in entries in index order.

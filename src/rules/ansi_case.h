@@ -10,9 +10,7 @@ char foldAnsiCase(char c);
 bool equalsAnsiNoCase(std::string_view a, std::string_view b);
 // Negative, zero or positive, like strcmp, on the folded bytes.
 int compareAnsiNoCase(std::string_view a, std::string_view b);
-inline bool lessAnsiNoCase(std::string_view a, std::string_view b) {
-    return compareAnsiNoCase(a, b) < 0;
-}
+inline bool lessAnsiNoCase(std::string_view a, std::string_view b) { return compareAnsiNoCase(a, b) < 0; }
 
 }  // namespace kv::rules
 
@@ -20,8 +18,8 @@ namespace kv::rules {
 
 // For maps keyed by captions or product names.
 struct AnsiNoCaseLess {
-    using is_transparent = void;
-    bool operator()(std::string_view a, std::string_view b) const { return lessAnsiNoCase(a, b); }
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const { return lessAnsiNoCase(a, b); }
 };
 
 }  // namespace kv::rules

@@ -62,9 +62,9 @@ constexpr std::array<BuiltInKind, 47> kBuiltInKinds = {{
 }  // namespace
 
 const BuiltInKind* findBuiltInKind(std::string_view name) {
-    const auto found = std::find_if(kBuiltInKinds.begin(), kBuiltInKinds.end(),
-                                    [name](const BuiltInKind& kind) { return kind.name == name; });
-    return found == kBuiltInKinds.end() ? nullptr : &*found;
+  const auto found = std::find_if(kBuiltInKinds.begin(), kBuiltInKinds.end(),
+                                  [name](const BuiltInKind& kind) { return kind.name == name; });
+  return found == kBuiltInKinds.end() ? nullptr : &*found;
 }
 
 }  // namespace kv::rules

@@ -8,11 +8,11 @@
 namespace kv::rules {
 
 struct BuiltInKind {
-    std::string_view name;
-    int atLeast;
-    // Read now, evaluated after all rule files (COM passes, download folders);
-    // such rules do not advance the progress count when read.
-    bool deferred;
+  std::string_view name;
+  int atLeast;
+  // Read now, evaluated after all rule files (COM passes, download folders);
+  // such rules do not advance the progress count when read.
+  bool deferred;
 };
 
 const BuiltInKind* findBuiltInKind(std::string_view name);

@@ -12,8 +12,8 @@ namespace {
 using CollectorList = std::vector<std::string> TParseParams::*;
 
 struct DeferredKind {
-    std::string_view kind;
-    CollectorList list;
+  std::string_view kind;
+  CollectorList list;
 };
 
 constexpr std::array<DeferredKind, 3> kDeferredKinds = {{
@@ -25,12 +25,12 @@ constexpr std::array<DeferredKind, 3> kDeferredKinds = {{
 }  // namespace
 
 void registerDeferredCollectors(RuleEvaluatorTable& table) {
-    for (const DeferredKind& deferred : kDeferredKinds)
-        table.Register(deferred.kind, [list = deferred.list](RuleContext& context) {
-            if (!context.collectors) return;
-            (context.collectors->*list)
-                .push_back(quoteField(context.state.product) + "," + joinCommaText(context.rule.fields));
-        });
+  for (const DeferredKind& deferred : kDeferredKinds)
+    table.Register(deferred.kind, [list = deferred.list](RuleContext& context) {
+      if (!context.collectors) return;
+      (context.collectors->*list)
+          .push_back(quoteField(context.state.product) + "," + joinCommaText(context.rule.fields));
+    });
 }
 
 }  // namespace kv::rules

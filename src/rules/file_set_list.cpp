@@ -21,127 +21,125 @@ constexpr std::array<std::string_view, 1> kUncheckedFileCaptions = {"Tracks.uti"
 constexpr std::array<std::string_view, 2> kUncheckedGroupKeys = {"Internal2", "Internal3"};
 
 bool isUncheckedByDefault(std::string_view caption) {
-    for (auto name : kUncheckedFileCaptions)
-        if (equalsAnsiNoCase(caption, name)) return true;
-    for (auto key : kUncheckedGroupKeys)
-        if (caption == config::Message(key)) return true;
-    return false;
+  for (auto name : kUncheckedFileCaptions)
+    if (equalsAnsiNoCase(caption, name)) return true;
+  for (auto key : kUncheckedGroupKeys)
+    if (caption == config::Message(key)) return true;
+  return false;
 }
 
 TFileSet groupSet(std::string_view captionKey, std::string_view descriptionKey, int checks,
                   FileSetKind kind) {
-    TFileSet set;
-    set.caption = config::Message(captionKey);
-    set.description = config::Message(descriptionKey);
-    set.checks = checks;
-    set.indent = kGroupIndent;
-    set.kind = kind;
-    return set;
+  TFileSet set;
+  set.caption = config::Message(captionKey);
+  set.description = config::Message(descriptionKey);
+  set.checks = checks;
+  set.indent = kGroupIndent;
+  set.kind = kind;
+  return set;
 }
 
 TFileSet fileSet(const TIncludeFileItem& item, std::string_view languageName, FileSetKind kind) {
-    TFileSet set;
-    set.caption = item.DisplayName;
-    set.description = valueOf(item.Descriptions, languageName);
-    set.checks = item.Count;
-    set.indent = kRuleFileIndent;
-    set.kind = kind;
-    set.item = item;
-    set.checksum = item.ChecksumMatches() ? item.ChecksumReal : std::string(kForeignMark);
-    return set;
+  TFileSet set;
+  set.caption = item.DisplayName;
+  set.description = valueOf(item.Descriptions, languageName);
+  set.checks = item.Count;
+  set.indent = kRuleFileIndent;
+  set.kind = kind;
+  set.item = item;
+  set.checksum = item.ChecksumMatches() ? item.ChecksumReal : std::string(kForeignMark);
+  return set;
 }
 
 bool isExistingFile(const std::filesystem::path& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(path, ec);
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
 }
 
 }  // namespace
 
 void FileSetList::Rebuild(const TIncludeFileList& catalogue, std::string_view languageName) {
-    sets_.clear();
-    sets_.push_back(groupSet("Internal1", "InternalDescription1", kSpywareGroupChecks,
-                             FileSetKind::SpywareGroup));
-    for (const auto& item : catalogue.Items())
-        if (item.Extension == "tvi") sets_.push_back(fileSet(item, languageName, FileSetKind::SpywareFile));
-    sets_.push_back(groupSet("Internal3", "InternalDescription3", kUsageTrackGroupChecks,
-                             FileSetKind::UsageTrackGroup));
-    for (const auto& item : catalogue.Items())
-        if (item.Extension == "uti")
-            sets_.push_back(fileSet(item, languageName, FileSetKind::UsageTrackFile));
+  sets_.clear();
+  sets_.push_back(
+      groupSet("Internal1", "InternalDescription1", kSpywareGroupChecks, FileSetKind::SpywareGroup));
+  for (const auto& item : catalogue.Items())
+    if (item.Extension == "tvi") sets_.push_back(fileSet(item, languageName, FileSetKind::SpywareFile));
+  sets_.push_back(
+      groupSet("Internal3", "InternalDescription3", kUsageTrackGroupChecks, FileSetKind::UsageTrackGroup));
+  for (const auto& item : catalogue.Items())
+    if (item.Extension == "uti") sets_.push_back(fileSet(item, languageName, FileSetKind::UsageTrackFile));
 }
 
 void FileSetList::RestoreState(const FileSetState& saved) {
-    for (auto& set : sets_) {
-        const auto mark = saved.marks.find(set.caption);
-        set.checked = mark != saved.marks.end() ? mark->second : !isUncheckedByDefault(set.caption);
-        const auto duration = saved.durations.find(set.caption);
-        set.duration = duration != saved.durations.end() ? duration->second : 0.0;
-    }
+  for (auto& set : sets_) {
+    const auto mark = saved.marks.find(set.caption);
+    set.checked = mark != saved.marks.end() ? mark->second : !isUncheckedByDefault(set.caption);
+    const auto duration = saved.durations.find(set.caption);
+    set.duration = duration != saved.durations.end() ? duration->second : 0.0;
+  }
 }
 
 FileSetState FileSetList::SaveState() const {
-    FileSetState state;
-    for (const auto& set : sets_) {
-        state.marks.emplace(set.caption, set.checked);
-        state.durations.emplace(set.caption, set.duration);
-    }
-    return state;
+  FileSetState state;
+  for (const auto& set : sets_) {
+    state.marks.emplace(set.caption, set.checked);
+    state.durations.emplace(set.caption, set.duration);
+  }
+  return state;
 }
 
 void FileSetList::SetChecked(std::size_t index, bool checked, const ConfirmForeign& confirm) {
-    TFileSet& set = sets_.at(index);
-    if (index == 0) checked = true;  // the built-in spyware group always runs
-    set.checked = checked;
-    if (checked && set.IsForeign() && confirm &&
-        !confirm(set.caption + ": " + config::Message("IncludeFileForeign")))
-        set.checked = false;
-    if (set.kind == FileSetKind::UsageTrackFile && set.checked) {
-        for (auto& other : sets_)
-            if (other.kind == FileSetKind::UsageTrackGroup) other.checked = true;
-    }
-    if (set.kind == FileSetKind::UsageTrackGroup && !set.checked) {
-        for (auto& other : sets_)
-            if (other.kind == FileSetKind::UsageTrackFile) other.checked = false;
-    }
+  TFileSet& set = sets_.at(index);
+  if (index == 0) checked = true;  // the built-in spyware group always runs
+  set.checked = checked;
+  if (checked && set.IsForeign() && confirm &&
+      !confirm(set.caption + ": " + config::Message("IncludeFileForeign")))
+    set.checked = false;
+  if (set.kind == FileSetKind::UsageTrackFile && set.checked) {
+    for (auto& other : sets_)
+      if (other.kind == FileSetKind::UsageTrackGroup) other.checked = true;
+  }
+  if (set.kind == FileSetKind::UsageTrackGroup && !set.checked) {
+    for (auto& other : sets_)
+      if (other.kind == FileSetKind::UsageTrackFile) other.checked = false;
+  }
 }
 
 void FileSetList::StoreDuration(std::string_view caption, double days) {
-    for (auto& set : sets_)
-        if (set.caption == caption) {
-            set.duration = days;
-            return;
-        }
+  for (auto& set : sets_)
+    if (set.caption == caption) {
+      set.duration = days;
+      return;
+    }
 }
 
 std::string FileSetList::Hint(std::size_t index) const {
-    const TFileSet& set = sets_.at(index);
-    std::string hint;
-    if (set.item) hint = "File: " + set.item->Filename.string() + "\n";
-    hint += "Number of detection rules: " + std::to_string(set.checks) + "\n";
-    hint += "Estimated scan duration (min:sec): " + formatMinutesSeconds(set.duration);
-    return hint;
+  const TFileSet& set = sets_.at(index);
+  std::string hint;
+  if (set.item) hint = "File: " + set.item->Filename.string() + "\n";
+  hint += "Number of detection rules: " + std::to_string(set.checks) + "\n";
+  hint += "Estimated scan duration (min:sec): " + formatMinutesSeconds(set.duration);
+  return hint;
 }
 
 ScanSelection FileSetList::Selection() const {
-    ScanSelection selection;
-    for (const auto& set : sets_) {
-        if (!set.checked) continue;
-        selection.checks += set.checks;
-        selection.estimate += set.duration;
-        if (!set.item || !isExistingFile(set.item->Filename)) continue;
-        auto& files = set.kind == FileSetKind::SpywareFile ? selection.spywareFiles
-                                                           : selection.usageTrackFiles;
-        files.push_back(set.item->Filename);
-    }
-    return selection;
+  ScanSelection selection;
+  for (const auto& set : sets_) {
+    if (!set.checked) continue;
+    selection.checks += set.checks;
+    selection.estimate += set.duration;
+    if (!set.item || !isExistingFile(set.item->Filename)) continue;
+    auto& files = set.kind == FileSetKind::SpywareFile ? selection.spywareFiles : selection.usageTrackFiles;
+    files.push_back(set.item->Filename);
+  }
+  return selection;
 }
 
 std::string formatMinutesSeconds(double days) {
-    const long total = std::lround(days * kSecondsPerDay);
-    char text[32];
-    std::snprintf(text, sizeof text, "%02ld:%02ld", total / 60, total % 60);
-    return text;
+  const long total = std::lround(days * kSecondsPerDay);
+  char text[32];
+  std::snprintf(text, sizeof text, "%02ld:%02ld", total / 60, total % 60);
+  return text;
 }
 
 }  // namespace kv::rules

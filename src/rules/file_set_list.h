@@ -19,58 +19,58 @@ namespace kv::rules {
 enum class FileSetKind { SpywareGroup, SpywareFile, UsageTrackGroup, UsageTrackFile };
 
 struct TFileSet {
-    std::string caption;
-    std::string description;
-    int checks = 0;
-    bool checked = true;
-    int indent = 0;
-    FileSetKind kind = FileSetKind::SpywareGroup;
-    double duration = 0;  // of the last scan, in days
-    std::optional<TIncludeFileItem> item;
-    // The hidden "Checksum" column: the real checksum, or "-" when the header
-    // does not carry it (a foreign or changed file). Empty for the groups.
-    std::string checksum;
+  std::string caption;
+  std::string description;
+  int checks = 0;
+  bool checked = true;
+  int indent = 0;
+  FileSetKind kind = FileSetKind::SpywareGroup;
+  double duration = 0;  // of the last scan, in days
+  std::optional<TIncludeFileItem> item;
+  // The hidden "Checksum" column: the real checksum, or "-" when the header
+  // does not carry it (a foreign or changed file). Empty for the groups.
+  std::string checksum;
 
-    bool IsForeign() const { return checksum == "-"; }
+  bool IsForeign() const { return checksum == "-"; }
 };
 
 // Check marks and durations as kept between runs, keyed by caption.
 struct FileSetState {
-    std::map<std::string, bool, AnsiNoCaseLess> marks;
-    std::map<std::string, double, AnsiNoCaseLess> durations;
+  std::map<std::string, bool, AnsiNoCaseLess> marks;
+  std::map<std::string, double, AnsiNoCaseLess> durations;
 };
 
 // What the scan receives for the checked sets, in list order.
 struct ScanSelection {
-    int checks = 0;
-    double estimate = 0;  // days
-    std::vector<std::filesystem::path> spywareFiles;     // existing ".tvi" files
-    std::vector<std::filesystem::path> usageTrackFiles;  // existing ".uti" files
+  int checks = 0;
+  double estimate = 0;                                 // days
+  std::vector<std::filesystem::path> spywareFiles;     // existing ".tvi" files
+  std::vector<std::filesystem::path> usageTrackFiles;  // existing ".uti" files
 };
 
 class FileSetList {
-public:
-    // Asked before a foreign set is checked; false unchecks it again.
-    using ConfirmForeign = std::function<bool(const std::string& question)>;
+ public:
+  // Asked before a foreign set is checked; false unchecks it again.
+  using ConfirmForeign = std::function<bool(const std::string& question)>;
 
-    // Builds the list from the catalogue; descriptions in `languageName`.
-    void Rebuild(const TIncludeFileList& catalogue, std::string_view languageName);
-    // Marks default to checked except the usage-track group, the registry
-    // group and "Tracks.uti"; durations default to 0.
-    void RestoreState(const FileSetState& saved);
-    FileSetState SaveState() const;
+  // Builds the list from the catalogue; descriptions in `languageName`.
+  void Rebuild(const TIncludeFileList& catalogue, std::string_view languageName);
+  // Marks default to checked except the usage-track group, the registry
+  // group and "Tracks.uti"; durations default to 0.
+  void RestoreState(const FileSetState& saved);
+  FileSetState SaveState() const;
 
-    // A change by the user, with the check rules applied.
-    void SetChecked(std::size_t index, bool checked, const ConfirmForeign& confirm);
-    // Stores a scan duration for the first set of that caption.
-    void StoreDuration(std::string_view caption, double days);
+  // A change by the user, with the check rules applied.
+  void SetChecked(std::size_t index, bool checked, const ConfirmForeign& confirm);
+  // Stores a scan duration for the first set of that caption.
+  void StoreDuration(std::string_view caption, double days);
 
-    std::string Hint(std::size_t index) const;
-    ScanSelection Selection() const;
-    const std::vector<TFileSet>& Items() const { return sets_; }
+  std::string Hint(std::size_t index) const;
+  ScanSelection Selection() const;
+  const std::vector<TFileSet>& Items() const { return sets_; }
 
-private:
-    std::vector<TFileSet> sets_;
+ private:
+  std::vector<TFileSet> sets_;
 };
 
 // A duration in days as "mm:ss".

@@ -11,21 +11,21 @@ constexpr const char* kLogsFolder = "Logs";
 constexpr const char* kLogFile = "Include errors.log";
 
 std::string localTimestamp(std::chrono::system_clock::time_point when) {
-    const std::time_t t = std::chrono::system_clock::to_time_t(when);
-    std::tm local{};
-    localtime_r(&t, &local);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
+  const std::time_t t = std::chrono::system_clock::to_time_t(when);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
+  return text;
 }
 
 }  // namespace
 
 std::string formatIncludeError(const UnknownRule& rule, std::chrono::system_clock::time_point when) {
-    std::string line = localTimestamp(when) + " " + rule.ruleFile + " | " + rule.product;
-    if (!rule.fields.empty()) line += " (" + rule.fields.front() + ")";
-    line += " [$" + rule.ruleId + "]";
-    return line;
+  std::string line = localTimestamp(when) + " " + rule.ruleFile + " | " + rule.product;
+  if (!rule.fields.empty()) line += " (" + rule.fields.front() + ")";
+  line += " [$" + rule.ruleId + "]";
+  return line;
 }
 
 IncludeErrorsLog::IncludeErrorsLog(std::filesystem::path dataFolder, Clock clock)
@@ -34,12 +34,12 @@ IncludeErrorsLog::IncludeErrorsLog(std::filesystem::path dataFolder, Clock clock
 std::filesystem::path IncludeErrorsLog::Path() const { return dataFolder_ / kLogsFolder / kLogFile; }
 
 void IncludeErrorsLog::Append(const UnknownRule& rule) {
-    const auto path = Path();
-    std::error_code ec;
-    std::filesystem::create_directories(path.parent_path(), ec);
-    std::ofstream out(path, std::ios::binary | std::ios::app);
-    out << formatIncludeError(rule, clock_()) << "\n";
-    if (!out) throw std::runtime_error("cannot write " + path.string());
+  const auto path = Path();
+  std::error_code ec;
+  std::filesystem::create_directories(path.parent_path(), ec);
+  std::ofstream out(path, std::ios::binary | std::ios::app);
+  out << formatIncludeError(rule, clock_()) << "\n";
+  if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 }  // namespace kv::rules

@@ -12,10 +12,10 @@
 namespace kv::rules {
 
 struct UnknownRule {
-    std::string ruleFile;
-    std::string product;
-    std::vector<std::string> fields;  // as the line gave them
-    std::string ruleId;
+  std::string ruleFile;
+  std::string product;
+  std::vector<std::string> fields;  // as the line gave them
+  std::string ruleId;
 };
 
 // "<date> <time> <file> | <product> (<field 0>) [$<rule ID>]"; the part in
@@ -24,20 +24,20 @@ struct UnknownRule {
 std::string formatIncludeError(const UnknownRule& rule, std::chrono::system_clock::time_point when);
 
 class IncludeErrorsLog {
-public:
-    using Clock = std::function<std::chrono::system_clock::time_point()>;
+ public:
+  using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-    explicit IncludeErrorsLog(std::filesystem::path dataFolder,
-                              Clock clock = [] { return std::chrono::system_clock::now(); });
+  explicit IncludeErrorsLog(
+      std::filesystem::path dataFolder, Clock clock = [] { return std::chrono::system_clock::now(); });
 
-    // Appends the line, creating the folder and the file when missing.
-    // Throws std::runtime_error naming the file when it cannot be written.
-    void Append(const UnknownRule& rule);
-    std::filesystem::path Path() const;
+  // Appends the line, creating the folder and the file when missing.
+  // Throws std::runtime_error naming the file when it cannot be written.
+  void Append(const UnknownRule& rule);
+  std::filesystem::path Path() const;
 
-private:
-    std::filesystem::path dataFolder_;
-    Clock clock_;
+ private:
+  std::filesystem::path dataFolder_;
+  Clock clock_;
 };
 
 }  // namespace kv::rules

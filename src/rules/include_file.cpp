@@ -20,81 +20,80 @@ constexpr std::string_view kEntrySeparator = ": ";
 constexpr std::string_view kProductPrefix = ":: ";
 
 std::string_view trimBlanks(std::string_view text) {
-    while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-    return text;
+  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
+  return text;
 }
 
 // The header run: comment lines from the top up to the first empty line or
 // the first line that is not a comment.
 int parseHeaderRun(const std::vector<std::string>& lines, NameValueList& header) {
-    int count = 0;
-    for (const std::string& line : lines) {
-        const std::string_view view(line);
-        if (view.empty() || !view.starts_with(kCommentPrefix)) break;
-        if (view.starts_with(kCountPrefix) && view.size() > kCountValueStart) {
-            const std::string_view digits = trimBlanks(view.substr(kCountValueStart));
-            int value = 0;
-            const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-            if (ec == std::errc() && end == digits.data() + digits.size()) count = value;
-        }
-        if (view.starts_with(kEntryPrefix)) {
-            const std::string_view entry = view.substr(kEntryPrefix.size());
-            const std::size_t colon = entry.find(kEntrySeparator);
-            if (colon != std::string_view::npos)
-                header.emplace_back(entry.substr(0, colon),
-                                    entry.substr(colon + kEntrySeparator.size()));
-        }
+  int count = 0;
+  for (const std::string& line : lines) {
+    const std::string_view view(line);
+    if (view.empty() || !view.starts_with(kCommentPrefix)) break;
+    if (view.starts_with(kCountPrefix) && view.size() > kCountValueStart) {
+      const std::string_view digits = trimBlanks(view.substr(kCountValueStart));
+      int value = 0;
+      const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+      if (ec == std::errc() && end == digits.data() + digits.size()) count = value;
     }
-    return count;
+    if (view.starts_with(kEntryPrefix)) {
+      const std::string_view entry = view.substr(kEntryPrefix.size());
+      const std::size_t colon = entry.find(kEntrySeparator);
+      if (colon != std::string_view::npos)
+        header.emplace_back(entry.substr(0, colon), entry.substr(colon + kEntrySeparator.size()));
+    }
+  }
+  return count;
 }
 
 }  // namespace
 
 void TIncludeFile::LoadLines(const std::filesystem::path& fileName, std::vector<std::string>& lines) {
-    fileName_ = fileName;
-    products_.clear();
-    productsShort_.clear();
-    std::error_code ec;
-    if (!std::filesystem::exists(fileName, ec)) return;
-    const auto bytes = readRuleFileBytes(fileName);
-    lines = bytes ? ruleFileTextLines(*bytes) : std::vector<std::string>{};
-    if (bytes && ruleFileForm(*bytes) == RuleFileForm::Plain)
-        for (std::string& line : lines) rules::DecodeLine(line);
-    lineCount_ = static_cast<int>(lines.size());
+  fileName_ = fileName;
+  products_.clear();
+  productsShort_.clear();
+  std::error_code ec;
+  if (!std::filesystem::exists(fileName, ec)) return;
+  const auto bytes = readRuleFileBytes(fileName);
+  lines = bytes ? ruleFileTextLines(*bytes) : std::vector<std::string>{};
+  if (bytes && ruleFileForm(*bytes) == RuleFileForm::Plain)
+    for (std::string& line : lines) rules::DecodeLine(line);
+  lineCount_ = static_cast<int>(lines.size());
 }
 
 int TIncludeFile::ReadHeader(const std::filesystem::path& fileName, NameValueList& header) {
-    fileName_ = fileName;
-    const auto bytes = readRuleFileBytes(fileName);
-    lines_ = bytes ? ruleFileTextLines(*bytes) : std::vector<std::string>{};
-    lineCount_ = static_cast<int>(lines_.size());
-    return parseHeaderRun(lines_, header);
+  fileName_ = fileName;
+  const auto bytes = readRuleFileBytes(fileName);
+  lines_ = bytes ? ruleFileTextLines(*bytes) : std::vector<std::string>{};
+  lineCount_ = static_cast<int>(lines_.size());
+  return parseHeaderRun(lines_, header);
 }
 
 const std::vector<std::string>& TIncludeFile::GetProducts() {
-    std::vector<std::string> lines;
-    LoadLines(fileName_, lines);
-    for (const std::string& line : lines)
-        if (std::string_view(line).starts_with(kProductPrefix))
-            products_.push_back(line.substr(kProductPrefix.size()));
-    return products_;
+  std::vector<std::string> lines;
+  LoadLines(fileName_, lines);
+  for (const std::string& line : lines)
+    if (std::string_view(line).starts_with(kProductPrefix))
+      products_.push_back(line.substr(kProductPrefix.size()));
+  return products_;
 }
 
 const std::vector<std::string>& TIncludeFile::GetProductsShort() {
-    GetProducts();
-    for (const std::string& product : products_) productsShort_.push_back(productNameOf(product));
-    return productsShort_;
+  GetProducts();
+  for (const std::string& product : products_) productsShort_.push_back(productNameOf(product));
+  return productsShort_;
 }
 
 void TIncludeFile::DecodeLine(std::string& line) { rules::DecodeLine(line); }
 
 std::string TIncludeFile::ComputeChecksum(const std::vector<std::string>& lines, bool decodeFirst) {
-    return rules::ComputeChecksum(lines, decodeFirst);
+  return rules::ComputeChecksum(lines, decodeFirst);
 }
 
 std::string productNameOf(const std::string& productText) {
-    return productText.substr(0, productText.find('|'));
+  return productText.substr(0, productText.find('|'));
 }
 
 }  // namespace kv::rules

@@ -12,33 +12,33 @@
 namespace kv::rules {
 
 class TIncludeFile {
-public:
-    // Remembers the file; when it exists, `lines` becomes its decoded lines
-    // (none when it cannot be read or deciphered). A missing file leaves
-    // `lines` as it was. Empties the product lists either way.
-    void LoadLines(const std::filesystem::path& fileName, std::vector<std::string>& lines);
+ public:
+  // Remembers the file; when it exists, `lines` becomes its decoded lines
+  // (none when it cannot be read or deciphered). A missing file leaves
+  // `lines` as it was. Empties the product lists either way.
+  void LoadLines(const std::filesystem::path& fileName, std::vector<std::string>& lines);
 
-    // Adds the header entries to `header` and returns the declared number of
-    // rules (0 when none). Keeps all lines of the file for LineCount.
-    int ReadHeader(const std::filesystem::path& fileName, NameValueList& header);
+  // Adds the header entries to `header` and returns the declared number of
+  // rules (0 when none). Keeps all lines of the file for LineCount.
+  int ReadHeader(const std::filesystem::path& fileName, NameValueList& header);
 
-    // The product texts (without ":: ") of the remembered file, read afresh.
-    const std::vector<std::string>& GetProducts();
-    // The same, each cut before its first "|".
-    const std::vector<std::string>& GetProductsShort();
+  // The product texts (without ":: ") of the remembered file, read afresh.
+  const std::vector<std::string>& GetProducts();
+  // The same, each cut before its first "|".
+  const std::vector<std::string>& GetProductsShort();
 
-    static void DecodeLine(std::string& line);
-    static std::string ComputeChecksum(const std::vector<std::string>& lines, bool decodeFirst);
+  static void DecodeLine(std::string& line);
+  static std::string ComputeChecksum(const std::vector<std::string>& lines, bool decodeFirst);
 
-    const std::filesystem::path& FileName() const { return fileName_; }
-    int LineCount() const { return lineCount_; }
+  const std::filesystem::path& FileName() const { return fileName_; }
+  int LineCount() const { return lineCount_; }
 
-private:
-    std::filesystem::path fileName_;
-    std::vector<std::string> lines_;  // of the file whose header was read last
-    std::vector<std::string> products_;
-    std::vector<std::string> productsShort_;
-    int lineCount_ = 0;
+ private:
+  std::filesystem::path fileName_;
+  std::vector<std::string> lines_;  // of the file whose header was read last
+  std::vector<std::string> products_;
+  std::vector<std::string> productsShort_;
+  int lineCount_ = 0;
 };
 
 // The product name of a product text: the text before its first "|".

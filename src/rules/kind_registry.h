@@ -11,21 +11,21 @@
 namespace kv::rules {
 
 struct TValidTviCommand {
-    std::string_view name;
-    int minFields;
-    int maxFields;  // the field list is padded to this count before build checks
-    int fileNameField;
-    int fileParametersField;
-    int registryParametersField;
-    int buildParametersField;
-    int descriptionField;
-    int reserved1;
-    int reserved2;
-    int classBits;
-    std::string_view syntax;
-    std::string_view example;
-    std::string_view description;
-    std::string_view category;  // "Files", "Registry", "Special File Formats", "Windows API"
+  std::string_view name;
+  int minFields;
+  int maxFields;  // the field list is padded to this count before build checks
+  int fileNameField;
+  int fileParametersField;
+  int registryParametersField;
+  int buildParametersField;
+  int descriptionField;
+  int reserved1;
+  int reserved2;
+  int classBits;
+  std::string_view syntax;
+  std::string_view example;
+  std::string_view description;
+  std::string_view category;  // "Files", "Registry", "Special File Formats", "Windows API"
 };
 
 inline constexpr std::size_t kRuleKindCount = 57;

@@ -14,37 +14,36 @@ constexpr std::size_t kPrefixLength = 2;
 
 // Offset of the character at index i of the whole line (i >= 2).
 std::uint8_t scrambleOffset(std::size_t i) {
-    return keys::kScrambleOffsets[(i - kPrefixLength) % keys::kScrambleOffsets.size()];
+  return keys::kScrambleOffsets[(i - kPrefixLength) % keys::kScrambleOffsets.size()];
 }
 
 }  // namespace
 
 void DecodeLine(std::string& line) {
-    if (line.size() <= kPrefixLength) return;
-    const std::string_view view(line);
-    if (view.starts_with(kScrambledPrefix)) {
-        for (std::size_t i = kPrefixLength; i < line.size(); ++i)
-            line[i] = static_cast<char>(static_cast<std::uint8_t>(line[i]) + scrambleOffset(i));
-    } else if (view.starts_with(kEncipheredPrefix)) {
-        const auto plain = RuleCipher::forRuleFiles().decipherLine(view.substr(kPrefixLength));
-        line = std::string(kEncipheredPrefix) + plain.value_or(std::string());
-    }
+  if (line.size() <= kPrefixLength) return;
+  const std::string_view view(line);
+  if (view.starts_with(kScrambledPrefix)) {
+    for (std::size_t i = kPrefixLength; i < line.size(); ++i)
+      line[i] = static_cast<char>(static_cast<std::uint8_t>(line[i]) + scrambleOffset(i));
+  } else if (view.starts_with(kEncipheredPrefix)) {
+    const auto plain = RuleCipher::forRuleFiles().decipherLine(view.substr(kPrefixLength));
+    line = std::string(kEncipheredPrefix) + plain.value_or(std::string());
+  }
 }
 
 std::optional<std::string> scrambleLine(std::string_view text) {
-    std::string line(kScrambledPrefix);
-    line += text;
-    for (std::size_t i = kPrefixLength; i < line.size(); ++i) {
-        const auto stored =
-            static_cast<char>(static_cast<std::uint8_t>(line[i]) - scrambleOffset(i));
-        if (stored == '\r' || stored == '\n') return std::nullopt;
-        line[i] = stored;
-    }
-    return line;
+  std::string line(kScrambledPrefix);
+  line += text;
+  for (std::size_t i = kPrefixLength; i < line.size(); ++i) {
+    const auto stored = static_cast<char>(static_cast<std::uint8_t>(line[i]) - scrambleOffset(i));
+    if (stored == '\r' || stored == '\n') return std::nullopt;
+    line[i] = stored;
+  }
+  return line;
 }
 
 std::string encipherLine(std::string_view text) {
-    return std::string(kEncipheredPrefix) + RuleCipher::forRuleFiles().encipherLine(text);
+  return std::string(kEncipheredPrefix) + RuleCipher::forRuleFiles().encipherLine(text);
 }
 
 }  // namespace kv::rules

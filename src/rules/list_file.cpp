@@ -10,20 +10,18 @@
 namespace kv::rules {
 
 bool ReadListFile(const std::filesystem::path& path, std::vector<std::string>& lines) {
-    std::error_code ec;
-    if (!std::filesystem::exists(path, ec)) return false;
-    const auto bytes = readRuleFileBytes(path);
-    if (!bytes) throw std::runtime_error("cannot read list file " + path.string());
-    lines = decodeListFile(*bytes);
-    return true;
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return false;
+  const auto bytes = readRuleFileBytes(path);
+  if (!bytes) throw std::runtime_error("cannot read list file " + path.string());
+  lines = decodeListFile(*bytes);
+  return true;
 }
 
 std::vector<std::string> decodeListFile(std::string_view bytes) {
-    return splitTextLines(RuleCipher::forListFiles().decipher(bytes));
+  return splitTextLines(RuleCipher::forListFiles().decipher(bytes));
 }
 
-std::string encodeListFile(std::string_view text) {
-    return RuleCipher::forListFiles().encipher(text);
-}
+std::string encodeListFile(std::string_view text) { return RuleCipher::forListFiles().encipher(text); }
 
 }  // namespace kv::rules

@@ -5,9 +5,9 @@
 namespace kv::rules {
 
 std::string valueOf(const NameValueList& list, std::string_view name) {
-    for (const auto& [entryName, value] : list)
-        if (equalsAnsiNoCase(entryName, name)) return value;
-    return {};
+  for (const auto& [entryName, value] : list)
+    if (equalsAnsiNoCase(entryName, name)) return value;
+  return {};
 }
 
 }  // namespace kv::rules

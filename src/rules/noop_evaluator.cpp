@@ -12,21 +12,21 @@ namespace {
 constexpr std::string_view kFileNameEntry = "filename=";
 
 void evaluateNoOp(RuleContext& context) {
-    const std::string& field = context.rule.fields.at(0);
-    if (field.empty()) {
-        context.state.hit = true;
-        return;
-    }
-    std::vector<std::string> entries = splitParameterList(field);
-    std::string path;
-    const auto fileName = std::find_if(entries.begin(), entries.end(), [](const std::string& entry) {
-        return std::string_view(entry).starts_with(kFileNameEntry);
-    });
-    if (fileName != entries.end()) {
-        path = context.host.ExpandSingle(std::string_view(*fileName).substr(kFileNameEntry.size()));
-        entries.erase(fileName);
-    }
-    context.state.hit = context.host.AdvancedCheck(path, joinParameterList(entries));
+  const std::string& field = context.rule.fields.at(0);
+  if (field.empty()) {
+    context.state.hit = true;
+    return;
+  }
+  std::vector<std::string> entries = splitParameterList(field);
+  std::string path;
+  const auto fileName = std::find_if(entries.begin(), entries.end(), [](const std::string& entry) {
+    return std::string_view(entry).starts_with(kFileNameEntry);
+  });
+  if (fileName != entries.end()) {
+    path = context.host.ExpandSingle(std::string_view(*fileName).substr(kFileNameEntry.size()));
+    entries.erase(fileName);
+  }
+  context.state.hit = context.host.AdvancedCheck(path, joinParameterList(entries));
 }
 
 }  // namespace

@@ -10,9 +10,9 @@
 namespace kv::rules {
 
 struct TParseParams {
-    std::vector<std::string> CLSIDRules;
-    std::vector<std::string> InterfaceRules;
-    std::vector<std::string> TypelibRules;
+  std::vector<std::string> CLSIDRules;
+  std::vector<std::string> InterfaceRules;
+  std::vector<std::string> TypelibRules;
 };
 
 }  // namespace kv::rules

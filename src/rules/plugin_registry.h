@@ -17,29 +17,29 @@ namespace kv::rules {
 class PlugInLibrary;
 
 class PlugInKindRegistry {
-public:
-    using Version = std::array<int, 4>;  // major, minor, release, build
+ public:
+  using Version = std::array<int, 4>;  // major, minor, release, build
 
-    PlugInKindRegistry();
-    ~PlugInKindRegistry();
-    PlugInKindRegistry(const PlugInKindRegistry&) = delete;
-    PlugInKindRegistry& operator=(const PlugInKindRegistry&) = delete;
+  PlugInKindRegistry();
+  ~PlugInKindRegistry();
+  PlugInKindRegistry(const PlugInKindRegistry&) = delete;
+  PlugInKindRegistry& operator=(const PlugInKindRegistry&) = delete;
 
-    // Releases the loaded libraries, then loads every "*.so" of `folder` that
-    // exports the four required functions. `version`, when known, is told to
-    // each plug-in that asks for it, with `buildDate`.
-    void Load(const std::filesystem::path& folder, const std::optional<Version>& version,
-              std::string_view buildDate);
-    void Clear();
+  // Releases the loaded libraries, then loads every "*.so" of `folder` that
+  // exports the four required functions. `version`, when known, is told to
+  // each plug-in that asks for it, with `buildDate`.
+  void Load(const std::filesystem::path& folder, const std::optional<Version>& version,
+            std::string_view buildDate);
+  void Clear();
 
-    bool Empty() const { return byKind_.empty(); }
-    bool Has(std::string_view kind) const;
-    // The plug-in's result lines for the fields (comma text); nothing when no
-    // plug-in serves the kind.
-    std::optional<std::string> DoCheck(std::string_view kind, const std::string& fields) const;
+  bool Empty() const { return byKind_.empty(); }
+  bool Has(std::string_view kind) const;
+  // The plug-in's result lines for the fields (comma text); nothing when no
+  // plug-in serves the kind.
+  std::optional<std::string> DoCheck(std::string_view kind, const std::string& fields) const;
 
-private:
-    std::map<std::string, std::shared_ptr<PlugInLibrary>, std::less<>> byKind_;
+ private:
+  std::map<std::string, std::shared_ptr<PlugInLibrary>, std::less<>> byKind_;
 };
 
 }  // namespace kv::rules

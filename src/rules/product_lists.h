@@ -13,14 +13,14 @@
 namespace kv::rules {
 
 struct ProductEntry {
-    std::string productText;  // name, "|", details ("|" appended when missing)
-    std::string fileBase;     // rule file name without extension
-    std::string Text() const { return productText + "=" + fileBase; }
+  std::string productText;  // name, "|", details ("|" appended when missing)
+  std::string fileBase;     // rule file name without extension
+  std::string Text() const { return productText + "=" + fileBase; }
 };
 
 struct ProductLists {
-    std::vector<ProductEntry> allProducts;  // sorted without regard to case, not unique
-    std::vector<std::string> allProductNames;  // text before "|" of each entry, same order
+  std::vector<ProductEntry> allProducts;     // sorted without regard to case, not unique
+  std::vector<std::string> allProductNames;  // text before "|" of each entry, same order
 };
 
 ProductLists buildProductLists(const TIncludeFileList& catalogue);
@@ -28,10 +28,10 @@ ProductLists buildProductLists(const TIncludeFileList& catalogue);
 // One row of the "all products" exclusion tab: equal product names of
 // neighbouring sorted rows merged, their file names joined with ",".
 struct ExclusionRow {
-    std::string name;
-    std::string details;
-    std::string files;
-    bool checked = false;
+  std::string name;
+  std::string details;
+  std::string files;
+  bool checked = false;
 };
 
 using IsProductExcluded = std::function<bool(std::string_view productName)>;

@@ -5,9 +5,9 @@
 namespace kv::rules {
 
 RuleRoute routeOf(const ParsedRule& rule, const PlugInKindRegistry& plugins) {
-    if (rule.kind == kInvalidBuildKind || plugins.Has(rule.kind)) return RuleRoute::PlugIn;
-    const BuiltInKind* kind = findBuiltInKind(rule.kind);
-    return kind && rule.givenFieldCount >= kind->atLeast ? RuleRoute::BuiltIn : RuleRoute::Unknown;
+  if (rule.kind == kInvalidBuildKind || plugins.Has(rule.kind)) return RuleRoute::PlugIn;
+  const BuiltInKind* kind = findBuiltInKind(rule.kind);
+  return kind && rule.givenFieldCount >= kind->atLeast ? RuleRoute::BuiltIn : RuleRoute::Unknown;
 }
 
 }  // namespace kv::rules

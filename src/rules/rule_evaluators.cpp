@@ -15,18 +15,18 @@ constexpr std::array<Family, 2> kFamilies = {
 }  // namespace
 
 void RuleEvaluatorTable::Register(std::string_view kind, RuleEvaluator evaluator) {
-    evaluators_.insert_or_assign(std::string(kind), std::move(evaluator));
+  evaluators_.insert_or_assign(std::string(kind), std::move(evaluator));
 }
 
 const RuleEvaluator* RuleEvaluatorTable::Find(std::string_view kind) const {
-    const auto found = evaluators_.find(kind);
-    return found == evaluators_.end() ? nullptr : &found->second;
+  const auto found = evaluators_.find(kind);
+  return found == evaluators_.end() ? nullptr : &found->second;
 }
 
 RuleEvaluatorTable builtInEvaluators() {
-    RuleEvaluatorTable table;
-    for (Family family : kFamilies) family(table);
-    return table;
+  RuleEvaluatorTable table;
+  for (Family family : kFamilies) family(table);
+  return table;
 }
 
 }  // namespace kv::rules

@@ -16,24 +16,24 @@
 namespace kv::rules {
 
 struct RuleContext {
-    ParsedRule& rule;
-    RuleScanState& state;
-    RuleScanHost& host;
-    TParseParams* collectors;  // null when the file's deferred rules are not wanted
-    RuleFileGroup group;
-    std::string_view ruleFile;
+  ParsedRule& rule;
+  RuleScanState& state;
+  RuleScanHost& host;
+  TParseParams* collectors;  // null when the file's deferred rules are not wanted
+  RuleFileGroup group;
+  std::string_view ruleFile;
 };
 
 using RuleEvaluator = std::function<void(RuleContext&)>;
 
 class RuleEvaluatorTable {
-public:
-    // A later registration of the same kind replaces the earlier one.
-    void Register(std::string_view kind, RuleEvaluator evaluator);
-    const RuleEvaluator* Find(std::string_view kind) const;
+ public:
+  // A later registration of the same kind replaces the earlier one.
+  void Register(std::string_view kind, RuleEvaluator evaluator);
+  const RuleEvaluator* Find(std::string_view kind) const;
 
-private:
-    std::map<std::string, RuleEvaluator, std::less<>> evaluators_;
+ private:
+  std::map<std::string, RuleEvaluator, std::less<>> evaluators_;
 };
 
 // The families of built-in kinds; each adds its evaluators to the table.

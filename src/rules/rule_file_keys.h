@@ -29,15 +29,14 @@ inline constexpr std::size_t kListFileHashBytes = 40;  // a 320-bit digest
 // Sapphire II is a byte stream cipher, so the chaining mode adds nothing but
 // this initialisation vector: enciphered and thrown away right after keying,
 // on both sides, before the first data byte.
-inline constexpr std::array<std::uint8_t, 8> kCipherIv = {0x38, 0x8B, 0x00, 0x51,
-                                                         0xA3, 0xE1, 0xA6, 0xF4};
+inline constexpr std::array<std::uint8_t, 8> kCipherIv = {0x38, 0x8B, 0x00, 0x51, 0xA3, 0xE1, 0xA6, 0xF4};
 
 // "##" lines: decoding adds these offsets, cycling from the third character.
 inline constexpr std::array<std::uint8_t, 7> kScrambleOffsets = {3, 1, 4, 1, 5, 2, 6};
 
 // Verification checksum.
-inline constexpr std::array<std::uint8_t, 12> kChecksumSeed = {
-    0xFE, 0xD7, 0xA0, 0xE4, 0xAB, 0xF9, 0x8C, 0xBD, 0x8C, 0xC1, 0xEF, 0x4A};
+inline constexpr std::array<std::uint8_t, 12> kChecksumSeed = {0xFE, 0xD7, 0xA0, 0xE4, 0xAB, 0xF9,
+                                                               0x8C, 0xBD, 0x8C, 0xC1, 0xEF, 0x4A};
 inline constexpr std::size_t kChecksumWrap = 12;  // accumulator positions used in turn
 inline constexpr std::array<std::string_view, 5> kChecksumPhrases = {
     "Quiet rivers carry the heaviest stones to the sea at night.",

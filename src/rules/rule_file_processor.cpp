@@ -16,23 +16,23 @@ namespace {
 constexpr std::string_view kFileNamePlaceholder = "%s";
 
 std::string withFileName(std::string text, const std::string& fileName) {
-    const std::size_t at = text.find(kFileNamePlaceholder);
-    if (at != std::string::npos) text.replace(at, kFileNamePlaceholder.size(), fileName);
-    return text;
+  const std::size_t at = text.find(kFileNamePlaceholder);
+  if (at != std::string::npos) text.replace(at, kFileNamePlaceholder.size(), fileName);
+  return text;
 }
 
 bool isDeferred(const std::string& kind) {
-    const BuiltInKind* builtIn = findBuiltInKind(kind);
-    return builtIn && builtIn->deferred;
+  const BuiltInKind* builtIn = findBuiltInKind(kind);
+  return builtIn && builtIn->deferred;
 }
 
 }  // namespace
 
 struct RuleFileProcessor::FileRun {
-    std::string fileName;
-    TParseParams* collectors;
-    RuleFileGroup group;
-    int unknownRules = 0;
+  std::string fileName;
+  TParseParams* collectors;
+  RuleFileGroup group;
+  int unknownRules = 0;
 };
 
 RuleFileProcessor::RuleFileProcessor(RuleScanHost& host, const RuleEvaluatorTable& evaluators,
@@ -46,81 +46,82 @@ RuleFileProcessor::RuleFileProcessor(RuleScanHost& host, const RuleEvaluatorTabl
 std::chrono::steady_clock::duration RuleFileProcessor::ProcessFile(const std::filesystem::path& file,
                                                                    TParseParams* collectors,
                                                                    RuleFileGroup group) {
-    const auto start = std::chrono::steady_clock::now();
-    if (!collectors && group == RuleFileGroup::Spyware) return {};
-    std::vector<std::string> lines;
-    TIncludeFile().LoadLines(file, lines);
-    state_.StartFile();
-    FileRun run{file.string(), collectors, group};
-    for (const std::string& line : lines) {
-        try {
-            processLine(run, line);
-        } catch (const std::exception& error) {
-            host_.LineError(config::Message("ScanSearchException"),
-                            state_.product + " [" + std::to_string(state_.rulesInProduct) + " - $" +
-                                state_.ruleId + "] (" + error.what() + ")");
-        }
+  const auto start = std::chrono::steady_clock::now();
+  if (!collectors && group == RuleFileGroup::Spyware) return {};
+  std::vector<std::string> lines;
+  TIncludeFile().LoadLines(file, lines);
+  state_.StartFile();
+  FileRun run{file.string(), collectors, group};
+  for (const std::string& line : lines) {
+    try {
+      processLine(run, line);
+    } catch (const std::exception& error) {
+      host_.LineError(config::Message("ScanSearchException"),
+                      state_.product + " [" + std::to_string(state_.rulesInProduct) + " - $" + state_.ruleId +
+                          "] (" + error.what() + ")");
     }
-    host_.RuleIdChanged({});
-    if (run.unknownRules > 0)
-        host_.IncludeFileWarning(withFileName(config::Message("WarningIncludeFile"), run.fileName));
-    return std::chrono::steady_clock::now() - start;
+  }
+  host_.RuleIdChanged({});
+  if (run.unknownRules > 0)
+    host_.IncludeFileWarning(withFileName(config::Message("WarningIncludeFile"), run.fileName));
+  return std::chrono::steady_clock::now() - start;
 }
 
 void RuleFileProcessor::processLine(FileRun& run, const std::string& text) {
-    host_.WaitItemDelay();
-    state_.ruleId.clear();
-    const RuleLine line = classifyRuleLine(text);
-    if (line.lineClass == RuleLine::Class::ProductHeader) {
-        state_.product = line.productName;
-        state_.rulesInProduct = 0;
-        state_.captures.clear();
-        host_.ProductStarted(state_.product);
-        return;
-    }
-    if (host_.StopRequested() || line.lineClass != RuleLine::Class::Rule) return;
-    if (state_.skipCounter > 0) {
-        --state_.skipCounter;
-        return;
-    }
-    if (host_.IsProductLeftOut(state_.product)) return;
+  host_.WaitItemDelay();
+  state_.ruleId.clear();
+  const RuleLine line = classifyRuleLine(text);
+  if (line.lineClass == RuleLine::Class::ProductHeader) {
+    state_.product = line.productName;
+    state_.rulesInProduct = 0;
+    state_.captures.clear();
+    host_.ProductStarted(state_.product);
+    return;
+  }
+  if (host_.StopRequested() || line.lineClass != RuleLine::Class::Rule) return;
+  if (state_.skipCounter > 0) {
+    --state_.skipCounter;
+    return;
+  }
+  if (host_.IsProductLeftOut(state_.product)) return;
 
-    state_.hit = false;
-    ++state_.rulesInProduct;
-    state_.extraInfo = {{"Product", state_.product}};
-    RuleParseInputs inputs{&state_.captures, [this] { return host_.Environment(); }, options_.buildDate};
-    ParsedRule rule = parseRule(line, inputs);
-    state_.ruleId = rule.ruleId;
-    host_.RuleIdChanged(rule.ruleId);
-    state_.skipCounter = 0;
-    state_.pendingSkip = rule.skipCount;
+  state_.hit = false;
+  ++state_.rulesInProduct;
+  state_.extraInfo = {{"Product", state_.product}};
+  RuleParseInputs inputs{&state_.captures, [this] { return host_.Environment(); }, options_.buildDate};
+  ParsedRule rule = parseRule(line, inputs);
+  state_.ruleId = rule.ruleId;
+  host_.RuleIdChanged(rule.ruleId);
+  state_.skipCounter = 0;
+  state_.pendingSkip = rule.skipCount;
 
-    evaluateRule(run, rule);
+  evaluateRule(run, rule);
 
-    if (state_.hit) state_.skipCounter = state_.pendingSkip;
-    host_.RuleDone(run.fileName, rule, state_.product, !isDeferred(rule.kind));
+  if (state_.hit) state_.skipCounter = state_.pendingSkip;
+  host_.RuleDone(run.fileName, rule, state_.product, !isDeferred(rule.kind));
 }
 
 void RuleFileProcessor::evaluateRule(FileRun& run, ParsedRule& rule) {
-    switch (routeOf(rule, plugins_)) {
-        case RuleRoute::PlugIn:
-            if (const auto lines = plugins_.DoCheck(rule.kind, joinCommaText(rule.fields)))
-                state_.hit = host_.PlugInResults(*lines, state_.product);
-            return;
-        case RuleRoute::BuiltIn:
-            if (const RuleEvaluator* evaluator = evaluators_.Find(rule.kind)) {
-                RuleContext context{rule, state_, host_, run.collectors, run.group, run.fileName};
-                (*evaluator)(context);
-            }
-            return;
-        case RuleRoute::Unknown: {
-            ++run.unknownRules;
-            const auto given = static_cast<std::size_t>(rule.givenFieldCount);
-            std::vector<std::string> fields(rule.fields.begin(), rule.fields.begin() + static_cast<std::ptrdiff_t>(given));
-            errorsLog_.Append({run.fileName, state_.product, std::move(fields), rule.ruleId});
-            return;
-        }
+  switch (routeOf(rule, plugins_)) {
+    case RuleRoute::PlugIn:
+      if (const auto lines = plugins_.DoCheck(rule.kind, joinCommaText(rule.fields)))
+        state_.hit = host_.PlugInResults(*lines, state_.product);
+      return;
+    case RuleRoute::BuiltIn:
+      if (const RuleEvaluator* evaluator = evaluators_.Find(rule.kind)) {
+        RuleContext context{rule, state_, host_, run.collectors, run.group, run.fileName};
+        (*evaluator)(context);
+      }
+      return;
+    case RuleRoute::Unknown: {
+      ++run.unknownRules;
+      const auto given = static_cast<std::size_t>(rule.givenFieldCount);
+      std::vector<std::string> fields(rule.fields.begin(),
+                                      rule.fields.begin() + static_cast<std::ptrdiff_t>(given));
+      errorsLog_.Append({run.fileName, state_.product, std::move(fields), rule.ruleId});
+      return;
     }
+  }
 }
 
 }  // namespace kv::rules

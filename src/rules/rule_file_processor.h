@@ -19,34 +19,34 @@
 namespace kv::rules {
 
 struct RuleFileProcessorOptions {
-    std::filesystem::path dataFolder;  // holds "Logs/Include errors.log"
-    std::string buildDate{kBuildDate};
-    IncludeErrorsLog::Clock clock = [] { return std::chrono::system_clock::now(); };
+  std::filesystem::path dataFolder;  // holds "Logs/Include errors.log"
+  std::string buildDate{kBuildDate};
+  IncludeErrorsLog::Clock clock = [] { return std::chrono::system_clock::now(); };
 };
 
 class RuleFileProcessor {
-public:
-    RuleFileProcessor(RuleScanHost& host, const RuleEvaluatorTable& evaluators,
-                      const PlugInKindRegistry& plugins, RuleFileProcessorOptions options);
+ public:
+  RuleFileProcessor(RuleScanHost& host, const RuleEvaluatorTable& evaluators,
+                    const PlugInKindRegistry& plugins, RuleFileProcessorOptions options);
 
-    // Processes the file's lines in order and returns the time it took. A
-    // spyware file without collectors is not processed at all.
-    std::chrono::steady_clock::duration ProcessFile(const std::filesystem::path& file,
-                                                    TParseParams* collectors, RuleFileGroup group);
+  // Processes the file's lines in order and returns the time it took. A
+  // spyware file without collectors is not processed at all.
+  std::chrono::steady_clock::duration ProcessFile(const std::filesystem::path& file, TParseParams* collectors,
+                                                  RuleFileGroup group);
 
-    RuleScanState& State() { return state_; }
+  RuleScanState& State() { return state_; }
 
-private:
-    struct FileRun;
-    void processLine(FileRun& run, const std::string& text);
-    void evaluateRule(FileRun& run, ParsedRule& rule);
+ private:
+  struct FileRun;
+  void processLine(FileRun& run, const std::string& text);
+  void evaluateRule(FileRun& run, ParsedRule& rule);
 
-    RuleScanHost& host_;
-    const RuleEvaluatorTable& evaluators_;
-    const PlugInKindRegistry& plugins_;
-    RuleFileProcessorOptions options_;
-    IncludeErrorsLog errorsLog_;
-    RuleScanState state_;
+  RuleScanHost& host_;
+  const RuleEvaluatorTable& evaluators_;
+  const PlugInKindRegistry& plugins_;
+  RuleFileProcessorOptions options_;
+  IncludeErrorsLog errorsLog_;
+  RuleScanState state_;
 };
 
 }  // namespace kv::rules

@@ -8,10 +8,10 @@
 namespace kv::rules {
 
 enum class PackForm {
-    Plain,       // the lines as they are
-    Scrambled,   // rule and comment lines of the body as "##" lines
-    Lines,       // rule and comment lines of the body as "#%" lines
-    Enciphered,  // the whole text compressed and enciphered ("TVI")
+  Plain,       // the lines as they are
+  Scrambled,   // rule and comment lines of the body as "##" lines
+  Lines,       // rule and comment lines of the body as "#%" lines
+  Enciphered,  // the whole text compressed and enciphered ("TVI")
 };
 
 // Header lines, empty lines and product headers stay plain in the two

@@ -9,12 +9,12 @@
 namespace kv::rules {
 
 struct RuleLine {
-    enum class Class { ProductHeader, Rule, Other };
-    Class lineClass = Class::Other;
-    std::string productName;              // product headers: trimmed, cut before "|"
-    std::string kind;                     // rules: text before the first ":"
-    std::string rawFields;                // rules: text after the first ":"
-    std::optional<std::string> prefixId;  // rules: the ID of a "0x" prefix
+  enum class Class { ProductHeader, Rule, Other };
+  Class lineClass = Class::Other;
+  std::string productName;              // product headers: trimmed, cut before "|"
+  std::string kind;                     // rules: text before the first ":"
+  std::string rawFields;                // rules: text after the first ":"
+  std::optional<std::string> prefixId;  // rules: the ID of a "0x" prefix
 };
 
 // Removes "##" and then "#%" together with the character after each, from a

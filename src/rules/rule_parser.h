@@ -14,11 +14,11 @@
 namespace kv::rules {
 
 struct RuleParseInputs {
-    const std::vector<std::string>* captures = nullptr;  // none: "<$REGMATCHn>" become empty
-    // Asked only for lines that hold "<$ENV("; an empty lookup (no
-    // environment offered) leaves them as written.
-    std::function<EnvironmentLookup()> environment;
-    std::string_view buildDate;
+  const std::vector<std::string>* captures = nullptr;  // none: "<$REGMATCHn>" become empty
+  // Asked only for lines that hold "<$ENV("; an empty lookup (no
+  // environment offered) leaves them as written.
+  std::function<EnvironmentLookup()> environment;
+  std::string_view buildDate;
 };
 
 // `line` must be of class Rule.

@@ -1,0 +1,71 @@
+// kvrules: pack, dump and check rule files and list files.
+#include <array>
+#include <cstdio>
+#include <iostream>
+#include <string_view>
+
+#include "commands.h"
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage:\n"
+    "  kvrules pack --form=plain|scrambled|lines|enciphered [--checksum] IN OUT\n"
+    "  kvrules pack-list IN OUT\n"
+    "  kvrules dump FILE\n"
+    "  kvrules check FILE\n"
+    "  kvrules kinds\n"
+    "\n"
+    "pack writes the plain rule text IN as a rule file in the chosen form: scrambled and\n"
+    "lines encode each rule line (\"##\" or \"#%\"), enciphered compresses and enciphers the\n"
+    "whole text. --checksum sets the header's checksum entry to the text's checksum.\n"
+    "pack-list enciphers IN as a list file (.tvs). dump prints the decoded lines of a rule\n"
+    "or list file (a .tvs name is read as a list file). check prints every rule line as\n"
+    "rule ID, product, kind after the build checks and fields, separated by tabs, and the\n"
+    "lines that would go to \"Include errors.log\" on standard error; it fails when a rule\n"
+    "has an unknown kind or too few fields. kinds prints the table of rule kinds.\n";
+
+struct Command {
+  std::string_view name;
+  int (*run)(const kvrules::Args&);
+};
+
+constexpr std::array<Command, 5> kCommands = {{
+    {"pack", kvrules::packCommand},
+    {"pack-list", kvrules::packListCommand},
+    {"dump", kvrules::dumpCommand},
+    {"check", kvrules::checkCommand},
+    {"kinds", kvrules::kindsCommand},
+}};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  kvrules::Args args;
+  std::string_view command;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--help" || arg == "-h") {
+      std::cout << kUsage;
+      return 0;
+    }
+    if (arg.starts_with("--"))
+      args.options.emplace_back(arg);
+    else if (command.empty())
+      command = arg;
+    else
+      args.positional.emplace_back(arg);
+  }
+  try {
+    for (const Command& c : kCommands)
+      if (c.name == command) return c.run(args);
+    throw kvrules::UsageError(command.empty() ? "no command given"
+                                              : "unknown command " + std::string(command));
+  } catch (const kvrules::UsageError& e) {
+    std::cerr << "kvrules: " << e.what() << "\n" << kUsage;
+    return 2;
+  } catch (const std::exception& e) {
+    std::cerr << "kvrules: " << e.what() << "\n";
+    return 1;
+  }
+}
