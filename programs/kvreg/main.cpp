@@ -29,7 +29,7 @@ constexpr const char* kUsage =
     "\n"
     "KEY is a full key name such as HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft or HKCU\\Software.\n"
     "A bare hive's keys are shown under HKEY_LOCAL_MACHINE\\HIVE. --target=demo names the\n"
-    "bundled demo installation. Hives are copied into the data folder (--data=DIR) before\n"
+    "bundled demo installation. OUTFILE - writes to standard output. Hives are copied into the data folder (--data=DIR) before\n"
     "they are first written; an import that fails anywhere leaves every hive unchanged.\n";
 
 constexpr const char* kBareHiveMount = "HKLM\\HIVE";
@@ -87,6 +87,12 @@ std::vector<std::uint8_t> readFile(const fs::path& file) {
 }
 
 void writeFile(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
+  if (file == "-") {
+    std::cout.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    std::cout.flush();
+    if (!std::cout) throw std::runtime_error("cannot write to standard output");
+    return;
+  }
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   out.close();
