@@ -12,13 +12,6 @@ constexpr std::string_view kMachine = "HKLM";
 constexpr std::string_view kUsers = "HKU";
 constexpr int kMaxAliasHops = 8;
 
-bool startsWith(const KeyPath& key, const KeyPath& prefix) {
-  if (prefix.size() > key.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (!equalsNoCase(key[i], prefix[i])) return false;
-  return true;
-}
-
 
 void addUnique(std::vector<std::string>& names, const std::string& name) {
   if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return equalsNoCase(n, name); }))
@@ -56,6 +49,13 @@ KeyPath splitKeyPath(std::string_view path) {
     start = end + 1;
   }
   return out;
+}
+
+bool keyPathStartsWith(const KeyPath& key, const KeyPath& prefix) {
+  if (prefix.size() > key.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i)
+    if (!equalsNoCase(key[i], prefix[i])) return false;
+  return true;
 }
 
 std::string joinKeyPath(const KeyPath& path) {
@@ -120,7 +120,7 @@ KeyPath Registry::canonical(RegRoot root, std::string_view key, bool* classesMer
 
 KeyPath Registry::applyAliases(KeyPath path) const {
   for (int hop = 0; hop < kMaxAliasHops; ++hop) {
-    auto hit = std::find_if(aliases_.begin(), aliases_.end(), [&](const auto& a) { return startsWith(path, a.first); });
+    auto hit = std::find_if(aliases_.begin(), aliases_.end(), [&](const auto& a) { return keyPathStartsWith(path, a.first); });
     if (hit == aliases_.end()) break;
     KeyPath next = hit->second;
     next.insert(next.end(), path.begin() + static_cast<std::ptrdiff_t>(hit->first.size()), path.end());
@@ -132,7 +132,7 @@ KeyPath Registry::applyAliases(KeyPath path) const {
 std::optional<Registry::Resolved> Registry::resolveCanonical(const KeyPath& path, RegView view) const {
   const Mount* best = nullptr;
   for (const auto& m : mounts_)
-    if (startsWith(path, m.at) && (!best || m.at.size() > best->at.size())) best = &m;
+    if (keyPathStartsWith(path, m.at) && (!best || m.at.size() > best->at.size())) best = &m;
   if (!best) return std::nullopt;
   Resolved r{best, best->hivePath};
   r.path.insert(r.path.end(), path.begin() + static_cast<std::ptrdiff_t>(best->at.size()), path.end());
@@ -165,7 +165,7 @@ std::vector<Registry::Resolved> Registry::resolve(RegRoot root, std::string_view
 std::vector<std::string> Registry::virtualChildren(const KeyPath& path) const {
   std::vector<std::string> names;
   auto consider = [&](const KeyPath& at) {
-    if (at.size() > path.size() && startsWith(at, path)) addUnique(names, at[path.size()]);
+    if (at.size() > path.size() && keyPathStartsWith(at, path)) addUnique(names, at[path.size()]);
   };
   for (const auto& m : mounts_) consider(m.at);
   for (const auto& a : aliases_) consider(a.first);
@@ -289,7 +289,7 @@ bool Registry::deleteKey(RegRoot root, std::string_view key, RegView view) {
   const KeyPath path = canonical(root, key, &classes);
   if (!classes) {
     const KeyPath real = applyAliases(path);
-    auto isLink = [&](const KeyPath& at) { return startsWith(at, path) || startsWith(at, real); };
+    auto isLink = [&](const KeyPath& at) { return keyPathStartsWith(at, path) || keyPathStartsWith(at, real); };
     if (path.size() <= 1 || std::any_of(mounts_.begin(), mounts_.end(), [&](const Mount& m) { return isLink(m.at); }) ||
         std::any_of(aliases_.begin(), aliases_.end(), [&](const auto& a) { return isLink(a.first); }))
       throw RegistryError("cannot delete " + fullName(root, key) + ": it holds a mounted hive or a link");

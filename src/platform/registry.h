@@ -108,5 +108,7 @@ class Registry {
 // Splits "a\\b\c\" into {"a","b","c"}.
 KeyPath splitKeyPath(std::string_view path);
 std::string joinKeyPath(const KeyPath& path);
+// Whether `key` is `prefix` or lies below it, names compared without case.
+bool keyPathStartsWith(const KeyPath& key, const KeyPath& prefix);
 
 }  // namespace kv::platform

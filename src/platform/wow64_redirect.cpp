@@ -69,16 +69,9 @@ constexpr std::array<std::string_view, 5> kRedirectedClassesKeys = {
     "CLSID", "DirectShow", "Interface", "Media Type", "MediaFoundation",
 };
 
-bool startsWith(const KeyPath& key, const KeyPath& prefix) {
-  if (prefix.size() > key.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i)
-    if (!equalsNoCase(key[i], prefix[i])) return false;
-  return true;
-}
-
 bool isShared(const KeyPath& key) {
   return std::any_of(kSharedSoftwareKeys.begin(), kSharedSoftwareKeys.end(),
-                     [&](std::string_view shared) { return startsWith(key, splitKeyPath(shared)); });
+                     [&](std::string_view shared) { return keyPathStartsWith(key, splitKeyPath(shared)); });
 }
 
 KeyPath prefixed(std::string_view first, const KeyPath& rest) {
@@ -109,7 +102,7 @@ std::vector<std::string> sharedSoftwareChildren(const KeyPath& key) {
   if (key.empty()) names.emplace_back("Classes");
   for (std::string_view shared : kSharedSoftwareKeys) {
     const KeyPath path = splitKeyPath(shared);
-    if (path.size() == key.size() + 1 && startsWith(path, key)) names.push_back(path.back());
+    if (path.size() == key.size() + 1 && keyPathStartsWith(path, key)) names.push_back(path.back());
   }
   return names;
 }
