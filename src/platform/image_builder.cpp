@@ -1,5 +1,6 @@
 #include "platform/image_builder.h"
 
+#include <algorithm>
 #include <ctime>
 #include <fstream>
 #include <iomanip>
@@ -55,8 +56,10 @@ fs::path hostPath(const fs::path& root, const std::string& winRelative) {
   for (char& c : p)
     if (c == '\\') c = '/';
   while (!p.empty() && p.front() == '/') p.erase(0, 1);
-  if (p.find("..") != std::string::npos) throw ImageError("path leaves the image: " + winRelative);
-  return root / p;
+  const fs::path relative(p);
+  if (std::any_of(relative.begin(), relative.end(), [](const fs::path& part) { return part == ".."; }))
+    throw ImageError("path leaves the image: " + winRelative);
+  return root / relative;
 }
 
 // Hand-written descriptions keep Version 5 text in UTF-8; the reader wants the
