@@ -1,0 +1,181 @@
+#include "platform/drive_map.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <memory>
+#include <system_error>
+
+#include "platform/file_streams.h"
+#include "platform/text_codec.h"
+
+namespace kv::platform {
+namespace {
+
+std::optional<std::size_t> driveIndex(char letter) {
+  const char upper = static_cast<char>(letter & ~0x20);
+  if (upper < 'A' || upper > 'Z')
+    return std::nullopt;
+  return static_cast<std::size_t>(upper - 'A');
+}
+
+std::filesystem::path normalise(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::path full = std::filesystem::absolute(path, ec).lexically_normal();
+  if (!full.has_filename() && full != full.root_path())
+    full = full.parent_path();
+  return full;
+}
+
+struct DirCloser {
+  void operator()(DIR* dir) const { ::closedir(dir); }
+};
+
+// The stored name of `name` in folder `dir`, nullopt when absent; `ec` set
+// when the folder cannot be read. Among several names that differ only in
+// case (possible on a case-sensitive host) the smallest wins, so the answer
+// does not depend on the listing order.
+std::optional<std::string> findEntry(const std::filesystem::path& dir, const std::string& name,
+                                     std::error_code& ec) {
+  struct stat st {};
+  if (::lstat((dir / name).c_str(), &st) == 0)
+    return name;
+  if (errno != ENOENT && errno != ENOTDIR) {
+    ec = {errno, std::system_category()};
+    return std::nullopt;
+  }
+  std::unique_ptr<DIR, DirCloser> listing(::opendir(dir.c_str()));
+  if (!listing) {
+    if (errno != ENOENT && errno != ENOTDIR)
+      ec = {errno, std::system_category()};
+    return std::nullopt;
+  }
+  const std::string folded = foldCase(name);
+  std::optional<std::string> best;
+  while (const dirent* entry = ::readdir(listing.get())) {
+    const std::string_view candidate = entry->d_name;
+    if (candidate == "." || candidate == ".." || foldCase(candidate) != folded)
+      continue;
+    if (!best || candidate < *best)
+      best = std::string(candidate);
+  }
+  return best;
+}
+
+bool isFolder(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+bool DriveMap::map(char letter, const std::filesystem::path& hostRoot) {
+  const auto index = driveIndex(letter);
+  if (!index || hostRoot.empty())
+    return false;
+  roots_[*index] = normalise(hostRoot);
+  return true;
+}
+
+std::optional<std::filesystem::path> DriveMap::root(char letter) const {
+  const auto index = driveIndex(letter);
+  if (!index || roots_[*index].empty())
+    return std::nullopt;
+  return roots_[*index];
+}
+
+ResolvedPath DriveMap::resolve(const WinPath& path) const {
+  std::optional<std::filesystem::path> hostRoot;
+  if (!path.isUnc())
+    hostRoot = root(path.drive());
+  if (!hostRoot)
+    return {};
+  ResolvedPath resolved{PathState::Exists, *hostRoot, path.stream()};
+  if (path.isRoot() && !isFolder(*hostRoot))
+    resolved.state = PathState::Missing;
+  for (const std::string& name : path.names()) {
+    if (resolved.state == PathState::Exists) {
+      std::error_code ec;
+      const auto stored = findEntry(resolved.hostPath, name, ec);
+      if (ec)
+        return {};
+      if (stored) {
+        resolved.hostPath /= *stored;
+        continue;
+      }
+      resolved.state = PathState::Missing;
+    }
+    resolved.hostPath /= name;
+  }
+  if (resolved.state == PathState::Exists && !path.stream().empty()) {
+    std::error_code ec;
+    const auto stored = host::findStream(resolved.hostPath, path.stream(), ec);
+    if (ec)
+      return {};
+    if (stored)
+      resolved.stream = *stored;
+    else
+      resolved.state = PathState::Missing;
+  }
+  return resolved;
+}
+
+std::optional<std::filesystem::path> DriveMap::resolveForCreate(const WinPath& path) const {
+  ResolvedPath resolved = resolve(path);
+  if (resolved.state == PathState::Unknown)
+    return std::nullopt;
+  return std::move(resolved.hostPath);
+}
+
+std::optional<std::filesystem::path> DriveMap::existingHostPath(std::string_view winPath) const {
+  const auto path = WinPath::parse(winPath);
+  if (!path)
+    return std::nullopt;
+  ResolvedPath resolved = resolve(*path);
+  if (resolved.state != PathState::Exists)
+    return std::nullopt;
+  return std::move(resolved.hostPath);
+}
+
+std::optional<WinPath> DriveMap::hostToWindows(const std::filesystem::path& hostPath) const {
+  const std::filesystem::path full = normalise(hostPath);
+  std::optional<std::size_t> best;
+  std::filesystem::path rest;
+  for (std::size_t i = 0; i < roots_.size(); ++i) {
+    if (roots_[i].empty())
+      continue;
+    const auto [rootEnd, pathEnd] = std::mismatch(roots_[i].begin(), roots_[i].end(), full.begin(), full.end());
+    if (rootEnd != roots_[i].end())
+      continue;
+    if (best && std::distance(roots_[*best].begin(), roots_[*best].end()) >=
+                    std::distance(roots_[i].begin(), roots_[i].end()))
+      continue;
+    best = i;
+    rest.clear();
+    for (auto it = pathEnd; it != full.end(); ++it)
+      rest /= *it;
+  }
+  if (!best)
+    return std::nullopt;
+  // The literal form keeps host names exactly, trailing dots included.
+  std::string text = "\\\\?\\";
+  text += static_cast<char>('A' + *best);
+  text += ":";
+  for (const auto& name : rest) {
+    if (name.string().find('\\') != std::string::npos)
+      return std::nullopt;
+    text += "\\" + name.string();
+  }
+  return WinPath::parse(text);
+}
+
+std::optional<std::pair<char, std::filesystem::path>> parseDriveOption(std::string_view option) {
+  if (option.size() < 3 || option[1] != ':' || !driveIndex(option[0]))
+    return std::nullopt;
+  return std::pair<char, std::filesystem::path>(static_cast<char>(option[0] & ~0x20),
+                                                std::filesystem::path(option.substr(2)));
+}
+
+}  // namespace kv::platform

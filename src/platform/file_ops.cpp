@@ -1,0 +1,427 @@
+#include "platform/file_ops.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <type_traits>
+#include <utility>
+
+namespace kv::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::error_code lastError() { return {errno, std::system_category()}; }
+
+FileError makeError(std::string_view action, std::string_view path, std::error_code code, std::string reason = {}) {
+  return FileError{std::string(action), std::string(path), code, std::move(reason)};
+}
+
+FileError makeError(std::string_view action, std::string_view path, std::errc code, std::string reason = {}) {
+  return makeError(action, path, std::make_error_code(code), std::move(reason));
+}
+
+// A path the caller named, found on the host.
+struct Target {
+  WinPath win;
+  ResolvedPath resolved;
+};
+
+std::string unknownReason(const DriveMap& drives, const WinPath& win) {
+  if (win.isUnc())
+    return "network paths are not mapped to host folders";
+  if (!drives.root(win.drive()))
+    return std::string("drive ") + win.drive() + ": is not mapped to a host folder";
+  return "a folder on the way cannot be read";
+}
+
+FileResult<WinPath> parsePath(std::string_view path, std::string_view action) {
+  auto win = WinPath::parse(path);
+  if (!win)
+    return makeError(action, path, std::errc::invalid_argument, "not a valid Windows path");
+  return std::move(*win);
+}
+
+// `path` found on the host, or the error saying why not. With `fileOnly`
+// a stream in the path need not exist yet.
+FileResult<Target> existing(const DriveMap& drives, std::string_view path, std::string_view action,
+                            bool fileOnly = false) {
+  auto win = parsePath(path, action);
+  if (!win)
+    return win.error();
+  ResolvedPath resolved = drives.resolve(fileOnly ? win.value().withoutStream() : win.value());
+  switch (resolved.state) {
+    case PathState::Unknown:
+      return makeError(action, path, std::errc::no_such_device, unknownReason(drives, win.value()));
+    case PathState::Missing:
+      return makeError(action, path, std::errc::no_such_file_or_directory);
+    case PathState::Exists:
+      break;
+  }
+  return Target{std::move(win).value(), std::move(resolved)};
+}
+
+// Runs `act` on the found `path`; the error_code it sets becomes a FileError.
+template <typename Act>
+auto onExisting(const DriveMap& drives, std::string_view path, std::string_view action, bool fileOnly, Act act) {
+  using Value = decltype(act(std::declval<const Target&>(), std::declval<std::error_code&>()));
+  using Result = FileResult<Value>;
+  auto target = existing(drives, path, action, fileOnly);
+  if (!target)
+    return Result(target.error());
+  std::error_code ec;
+  if constexpr (std::is_void_v<Value>) {
+    act(target.value(), ec);
+    return ec ? Result(makeError(action, path, ec)) : Result();
+  } else {
+    Value value = act(target.value(), ec);
+    return ec ? Result(makeError(action, path, ec)) : Result(std::move(value));
+  }
+}
+
+// Where a new entry named `to` goes; an error (reported on `subject`) when
+// the name is taken in any case or the path is Unknown.
+FileResult<fs::path> freeDestination(const DriveMap& drives, std::string_view to, std::string_view action,
+                                     std::string_view subject) {
+  auto win = parsePath(to, action);
+  if (!win)
+    return win.error();
+  if (!win.value().stream().empty())
+    return makeError(action, subject, std::errc::invalid_argument, std::string(to) + " names a stream");
+  ResolvedPath resolved = drives.resolve(win.value());
+  if (resolved.state == PathState::Unknown)
+    return makeError(action, subject, std::errc::no_such_device,
+                     std::string(to) + ": " + unknownReason(drives, win.value()));
+  if (resolved.state == PathState::Exists)
+    return makeError(action, subject, std::errc::file_exists, std::string(to) + " already exists");
+  return std::move(resolved.hostPath);
+}
+
+bool sameEntry(const fs::path& a, const fs::path& b) {
+  struct stat sa {};
+  struct stat sb {};
+  return ::lstat(a.c_str(), &sa) == 0 && ::lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+std::error_code renameNoReplace(const fs::path& from, const fs::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+    return {};
+  if (errno != EINVAL)
+    return lastError();
+  // File systems without RENAME_NOREPLACE (older FUSE drivers) get a check
+  // first; the target is offline, so nothing else renames in it meanwhile.
+  struct stat st {};
+  if (::lstat(to.c_str(), &st) == 0)
+    return std::make_error_code(std::errc::file_exists);
+  if (::rename(from.c_str(), to.c_str()) != 0)
+    return lastError();
+  return {};
+}
+
+std::string reasonAt(std::string_view to, std::error_code ec) {
+  if (ec == std::errc::cross_device_link)
+    return std::string(to) + " is on another host file system";
+  if (ec == std::errc::file_exists)
+    return std::string(to) + " already exists";
+  return std::string(to) + ": " + ec.message();
+}
+
+// Streams, last-write time and attributes, as CopyFile carries them over.
+std::error_code copyMetadata(const fs::path& from, const fs::path& to) {
+  std::error_code ec;
+  const std::vector<StreamInfo> streams = host::listStreams(from, ec);
+  for (const StreamInfo& stream : streams) {
+    if (ec)
+      break;
+    const auto data = host::readStream(from, stream.name, ec);
+    if (!ec)
+      host::writeStream(to, stream.name, data, ec);
+  }
+  if (ec)
+    return ec;
+  const FileInfo info = host::readFileInfo(from, ec);
+  if (!ec)
+    host::writeFileTimes(to, FileTimes{std::nullopt, info.lastWriteTime, std::nullopt}, ec);
+  if (!ec)
+    host::writeAttributes(to, info.attributes, ec);
+  return ec;
+}
+
+std::string windowsName(const DriveMap& drives, const fs::path& hostPath) {
+  const auto win = drives.hostToWindows(hostPath);
+  return win ? win->str() : hostPath.string();
+}
+
+std::vector<std::string> entryNames(int folderFd, std::error_code& ec) {
+  std::vector<std::string> names;
+  const int listingFd = ::dup(folderFd);
+  DIR* listing = listingFd < 0 ? nullptr : ::fdopendir(listingFd);
+  if (!listing) {
+    ec = lastError();
+    if (listingFd >= 0)
+      ::close(listingFd);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..")
+      names.emplace_back(name);
+  }
+  ::closedir(listing);
+  return names;
+}
+
+// Removes everything inside the open folder, never following a symlink:
+// every step goes through descriptors opened with O_NOFOLLOW.
+void deleteContents(const DriveMap& drives, int folderFd, const fs::path& folder, int depth,
+                    TreeDeletion& result) {
+  const auto fail = [&](const fs::path& where, std::error_code ec, std::string reason = {}) {
+    result.failures.push_back(makeError("delete", windowsName(drives, where), ec, std::move(reason)));
+  };
+  std::error_code ec;
+  const std::vector<std::string> names = entryNames(folderFd, ec);
+  if (ec)
+    fail(folder, ec);
+  for (const std::string& name : names) {
+    const fs::path child = folder / name;
+    struct stat st {};
+    if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+      fail(child, lastError());
+      continue;
+    }
+    const bool isFolder = S_ISDIR(st.st_mode);
+    if (isFolder) {
+      if (depth >= kMaxTreeDepth) {
+        fail(child, std::make_error_code(std::errc::filename_too_long),
+             "nested deeper than " + std::to_string(kMaxTreeDepth) + " folders");
+        continue;
+      }
+      const int childFd = ::openat(folderFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (childFd < 0) {
+        fail(child, lastError());
+        continue;
+      }
+      deleteContents(drives, childFd, child, depth + 1, result);
+      ::close(childFd);
+    }
+    if (::unlinkat(folderFd, name.c_str(), isFolder ? AT_REMOVEDIR : 0) != 0)
+      fail(child, lastError());
+    else
+      result.removed.push_back(windowsName(drives, child));
+  }
+}
+
+}  // namespace
+
+PathState FileOps::state(std::string_view path) const {
+  const auto win = WinPath::parse(path);
+  return win ? drives_.resolve(*win).state : PathState::Unknown;
+}
+
+FileResult<FileInfo> FileOps::info(std::string_view path) const {
+  return onExisting(drives_, path, "read the information of", false, [](const Target& target, std::error_code& ec) {
+    return host::readFileInfo(target.resolved.hostPath, ec);
+  });
+}
+
+FileStatus FileOps::setAttributes(std::string_view path, std::uint32_t attributes) const {
+  return onExisting(drives_, path, "set the attributes of", false, [&](const Target& target, std::error_code& ec) {
+    host::writeAttributes(target.resolved.hostPath, attributes, ec);
+  });
+}
+
+FileStatus FileOps::changeAttributes(std::string_view path, std::uint32_t set, std::uint32_t clear) const {
+  auto current = info(path);
+  if (!current)
+    return current.error();
+  return setAttributes(path, (current.value().attributes & ~clear) | set);
+}
+
+FileStatus FileOps::setTimes(std::string_view path, const FileTimes& times) const {
+  return onExisting(drives_, path, "set the times of", false, [&](const Target& target, std::error_code& ec) {
+    host::writeFileTimes(target.resolved.hostPath, times, ec);
+  });
+}
+
+FileStatus FileOps::move(std::string_view from, std::string_view to) const {
+  constexpr std::string_view kAction = "move";
+  auto source = existing(drives_, from, kAction);
+  if (!source)
+    return source.error();
+  const WinPath& sourceWin = source.value().win;
+  if (!sourceWin.stream().empty())
+    return makeError(kAction, from, std::errc::invalid_argument, "streams are not moved");
+  if (sourceWin.isRoot())
+    return makeError(kAction, from, std::errc::invalid_argument, "a drive's root is not moved");
+  const fs::path& hostFrom = source.value().resolved.hostPath;
+
+  auto destination = freeDestination(drives_, to, kAction, from);
+  fs::path hostTo;
+  if (destination) {
+    hostTo = std::move(destination).value();
+  } else {
+    // The same entry under another case is a rename to that case.
+    const auto toWin = WinPath::parse(to);
+    const ResolvedPath taken = toWin ? drives_.resolve(*toWin) : ResolvedPath{};
+    if (destination.error().code != std::errc::file_exists || !sameEntry(hostFrom, taken.hostPath))
+      return destination.error();
+    hostTo = taken.hostPath.parent_path() / toWin->fileName();
+    if (hostTo == hostFrom)
+      return {};
+  }
+  if (const std::error_code ec = renameNoReplace(hostFrom, hostTo))
+    return makeError(kAction, from, ec, reasonAt(to, ec));
+  return {};
+}
+
+FileStatus FileOps::copyFile(std::string_view from, std::string_view to) const {
+  constexpr std::string_view kAction = "copy";
+  auto source = existing(drives_, from, kAction);
+  if (!source)
+    return source.error();
+  if (!source.value().win.stream().empty())
+    return makeError(kAction, from, std::errc::invalid_argument, "streams are copied with their file");
+  const fs::path& hostFrom = source.value().resolved.hostPath;
+  std::error_code ec;
+  if (fs::is_directory(hostFrom, ec))
+    return makeError(kAction, from, std::errc::is_a_directory);
+
+  auto destination = freeDestination(drives_, to, kAction, from);
+  if (!destination)
+    return destination.error();
+  const fs::path& hostTo = destination.value();
+  if (!fs::copy_file(hostFrom, hostTo, fs::copy_options::none, ec))
+    return makeError(kAction, from, ec, reasonAt(to, ec));
+  ec = copyMetadata(hostFrom, hostTo);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove(hostTo, ignored);
+    return makeError(kAction, from, ec, reasonAt(to, ec));
+  }
+  return {};
+}
+
+FileStatus FileOps::deleteFile(std::string_view path) const {
+  constexpr std::string_view kAction = "delete file";
+  auto target = existing(drives_, path, kAction);
+  if (!target)
+    return target.error();
+  const ResolvedPath& resolved = target.value().resolved;
+  std::error_code ec;
+  if (!target.value().win.stream().empty()) {
+    host::deleteStream(resolved.hostPath, resolved.stream, ec);
+  } else {
+    struct stat st {};
+    if (::lstat(resolved.hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+      ec = std::make_error_code(std::errc::is_a_directory);
+    else if (::unlink(resolved.hostPath.c_str()) != 0)
+      ec = lastError();
+  }
+  if (ec)
+    return makeError(kAction, path, ec);
+  return {};
+}
+
+FileStatus FileOps::createFolders(std::string_view path) const {
+  constexpr std::string_view kAction = "create folder";
+  auto win = parsePath(path, kAction);
+  if (!win)
+    return win.error();
+  if (!win.value().stream().empty())
+    return makeError(kAction, path, std::errc::invalid_argument, "names a stream");
+  const ResolvedPath resolved = drives_.resolve(win.value());
+  std::error_code ec;
+  switch (resolved.state) {
+    case PathState::Unknown:
+      return makeError(kAction, path, std::errc::no_such_device, unknownReason(drives_, win.value()));
+    case PathState::Exists:
+      if (fs::is_directory(resolved.hostPath, ec))
+        return {};
+      return makeError(kAction, path, std::errc::file_exists, "a file of that name exists");
+    case PathState::Missing:
+      break;
+  }
+  fs::create_directories(resolved.hostPath, ec);
+  if (ec)
+    return makeError(kAction, path, ec);
+  return {};
+}
+
+TreeDeletion FileOps::deleteTree(std::string_view path) const {
+  constexpr std::string_view kAction = "delete folder";
+  TreeDeletion result;
+  auto target = existing(drives_, path, kAction);
+  if (!target) {
+    result.failures.push_back(target.error());
+    return result;
+  }
+  if (!target.value().win.stream().empty() || target.value().win.isRoot()) {
+    result.failures.push_back(
+        makeError(kAction, path, std::errc::invalid_argument, "only a folder below a drive's root is deleted"));
+    return result;
+  }
+  const fs::path& host = target.value().resolved.hostPath;
+  struct stat st {};
+  if (::lstat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    const int fd = ::open(host.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      result.failures.push_back(makeError(kAction, path, lastError()));
+      return result;
+    }
+    deleteContents(drives_, fd, host, 1, result);
+    ::close(fd);
+    if (::rmdir(host.c_str()) != 0)
+      result.failures.push_back(makeError(kAction, path, lastError()));
+    else
+      result.removed.push_back(windowsName(drives_, host));
+  } else if (::unlink(host.c_str()) != 0) {
+    result.failures.push_back(makeError(kAction, path, lastError()));
+  } else {
+    result.removed.push_back(windowsName(drives_, host));
+  }
+  return result;
+}
+
+FileResult<std::vector<StreamInfo>> FileOps::listStreams(std::string_view path) const {
+  return onExisting(drives_, path, "list the streams of", true, [](const Target& target, std::error_code& ec) {
+    return host::listStreams(target.resolved.hostPath, ec);
+  });
+}
+
+FileResult<std::vector<std::uint8_t>> FileOps::readStream(std::string_view path) const {
+  constexpr std::string_view kAction = "read stream";
+  auto target = existing(drives_, path, kAction);
+  if (!target)
+    return target.error();
+  const ResolvedPath& resolved = target.value().resolved;
+  if (resolved.stream.empty())
+    return makeError(kAction, path, std::errc::invalid_argument, "the path names no stream");
+  std::error_code ec;
+  std::vector<std::uint8_t> data = host::readStream(resolved.hostPath, resolved.stream, ec);
+  if (ec)
+    return makeError(kAction, path, ec);
+  return data;
+}
+
+FileStatus FileOps::writeStream(std::string_view path, const std::vector<std::uint8_t>& data) const {
+  constexpr std::string_view kAction = "write stream";
+  auto target = existing(drives_, path, kAction, true);
+  if (!target)
+    return target.error();
+  const std::string& stream = target.value().win.stream();
+  if (stream.empty())
+    return makeError(kAction, path, std::errc::invalid_argument, "the path names no stream");
+  std::error_code ec;
+  host::writeStream(target.value().resolved.hostPath, stream, data, ec);
+  if (ec)
+    return makeError(kAction, path, ec);
+  return {};
+}
+
+}  // namespace kv::platform

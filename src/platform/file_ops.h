@@ -1,0 +1,65 @@
+// File operations on the target, named by Windows paths: what the layers
+// above use to look at, change, move and remove files. Host paths stay in
+// here.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/drive_map.h"
+#include "platform/file_attributes.h"
+#include "platform/file_error.h"
+#include "platform/file_streams.h"
+
+namespace kv::platform {
+
+// What a tree deletion did, entry by entry.
+struct TreeDeletion {
+  std::vector<std::string> removed;  // Windows paths, contents before their folder
+  std::vector<FileError> failures;
+  bool complete() const { return failures.empty(); }
+};
+
+// Deeper trees are not walked (each level holds a descriptor open).
+inline constexpr int kMaxTreeDepth = 256;
+
+class FileOps {
+ public:
+  explicit FileOps(const DriveMap& drives) : drives_(drives) {}
+
+  PathState state(std::string_view path) const;
+  // The file's own information; a stream's path gives its file's.
+  FileResult<FileInfo> info(std::string_view path) const;
+  FileStatus setAttributes(std::string_view path, std::uint32_t attributes) const;
+  FileStatus changeAttributes(std::string_view path, std::uint32_t set, std::uint32_t clear) const;
+  FileStatus setTimes(std::string_view path, const FileTimes& times) const;
+
+  // Moves or renames a file or folder; never replaces anything: a name
+  // taken at `to` (in any case) is refused. A change of case only is a
+  // rename of the entry itself.
+  FileStatus move(std::string_view from, std::string_view to) const;
+  // Copies content, streams, attributes and last-write time; never replaces.
+  FileStatus copyFile(std::string_view from, std::string_view to) const;
+  // Deletes a file, whatever its attributes; "file:stream" deletes the stream.
+  FileStatus deleteFile(std::string_view path) const;
+  // Creates the folder and any missing folders above it; an existing folder
+  // is fine.
+  FileStatus createFolders(std::string_view path) const;
+  // Deletes a folder with everything in it. Symlinks inside are removed
+  // themselves; what they point to is never entered. A file or a symlink
+  // given as `path` is removed alone.
+  TreeDeletion deleteTree(std::string_view path) const;
+
+  FileResult<std::vector<StreamInfo>> listStreams(std::string_view path) const;
+  // `path` names a stream: "file:stream".
+  FileResult<std::vector<std::uint8_t>> readStream(std::string_view path) const;
+  // Writes "file:stream" of an existing file, replacing the stream.
+  FileStatus writeStream(std::string_view path, const std::vector<std::uint8_t>& data) const;
+
+ private:
+  const DriveMap& drives_;
+};
+
+}  // namespace kv::platform

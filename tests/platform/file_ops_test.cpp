@@ -1,0 +1,371 @@
+#include "platform/file_ops.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <iterator>
+#include <ostream>
+#include <string>
+
+#include "platform/host_xattr.h"
+#include "platform/samba_dosattrib.h"
+#include "support/temp_dir.h"
+
+namespace kv::platform {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr FileTime kCreated = 0x01D0'0000'0000'0000ull;     // 2014
+constexpr FileTime kWritten = 0x01D5'0000'1234'5670ull;     // 2019, whole 100 ns ticks
+constexpr std::uint32_t kSettableTested = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                          FILE_ATTRIBUTE_ARCHIVE;
+
+void writeText(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string readText(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+Bytes bytes(const std::string& s) { return Bytes(s.begin(), s.end()); }
+
+// Drive C: over a temporary folder, with a folder outside it that nothing
+// may touch.
+class FileOpsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(c());
+    writeText(outside() / "keep.txt", "outside");
+    ASSERT_TRUE(drives.map('C', c()));
+  }
+
+  fs::path c() const { return temp.path() / "C"; }
+  fs::path outside() const { return temp.path() / "outside"; }
+
+  test::TempDir temp;
+  DriveMap drives;
+  FileOps ops{drives};
+};
+
+TEST_F(FileOpsTest, TempFolderKeepsUserExtendedAttributes) {
+  writeText(c() / "probe", "");
+  const std::uint8_t value = 1;
+  std::error_code ec;
+  host::writeXattr(c() / "probe", "user.kv-probe", &value, 1, ec);
+  ASSERT_FALSE(ec) << "attributes and streams need user.* xattrs on " << temp.path() << ": " << ec.message();
+}
+
+struct AttributeCase {
+  const char* label;
+  bool folder;
+  std::uint32_t set;
+  std::uint32_t read;
+};
+
+// Test names show the row's label, not its bytes.
+void PrintTo(const AttributeCase& row, std::ostream* out) { *out << row.label; }
+
+class FileOpsAttributes : public FileOpsTest, public ::testing::WithParamInterface<AttributeCase> {};
+
+TEST_P(FileOpsAttributes, RoundTripKeepsCreationTime) {
+  const AttributeCase& c = GetParam();
+  if (c.folder)
+    fs::create_directories(this->c() / "Item");
+  else
+    writeText(this->c() / "Item", "data");
+  ASSERT_TRUE(ops.setTimes("C:\\item", FileTimes{kCreated, kWritten, std::nullopt}));
+
+  const FileStatus set = ops.setAttributes("C:\\ITEM", c.set);
+  ASSERT_TRUE(set) << set.error().message();
+  const auto info = ops.info("C:\\item");
+  ASSERT_TRUE(info) << info.error().message();
+  EXPECT_EQ(info.value().attributes, c.read);
+  EXPECT_EQ(info.value().creationTime, kCreated);
+  EXPECT_EQ(info.value().lastWriteTime, kWritten);
+  EXPECT_EQ(info.value().size, c.folder ? 0u : 4u);
+
+  // Samba reads back what was stored.
+  std::error_code ec;
+  const auto blob = host::readXattr(this->c() / "Item", kSambaDosAttribXattr, ec);
+  ASSERT_TRUE(blob);
+  const auto dos = decodeDosAttrib(blob->data(), blob->size());
+  ASSERT_TRUE(dos);
+  EXPECT_EQ(dos->creationTime, kCreated);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileOpsAttributes,
+    ::testing::Values(
+        AttributeCase{"hidden_system", false, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM,
+                      FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM},
+        AttributeCase{"readonly", false, FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_READONLY},
+        AttributeCase{"none_is_normal", false, 0, FILE_ATTRIBUTE_NORMAL},
+        AttributeCase{"normal_dropped_beside_others", false, FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_ARCHIVE,
+                      FILE_ATTRIBUTE_ARCHIVE},
+        AttributeCase{"not_settable_ignored", false, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_ENCRYPTED,
+                      FILE_ATTRIBUTE_NORMAL},
+        AttributeCase{"folder_hidden", true, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN},
+        AttributeCase{"folder_plain", true, 0, FILE_ATTRIBUTE_DIRECTORY}),
+    [](const auto& row) { return row.param.label; });
+
+TEST_F(FileOpsTest, CreationTimeSurvivesAttributeChangesAndBack) {
+  writeText(c() / "f.txt", "x");
+  ASSERT_TRUE(ops.setAttributes("C:\\f.txt", FILE_ATTRIBUTE_HIDDEN));
+  ASSERT_TRUE(ops.setTimes("C:\\f.txt", FileTimes{kCreated, std::nullopt, std::nullopt}));
+  ASSERT_TRUE(ops.changeAttributes("C:\\f.txt", FILE_ATTRIBUTE_ARCHIVE, FILE_ATTRIBUTE_HIDDEN));
+  const auto info = ops.info("C:\\f.txt");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info.value().attributes, FILE_ATTRIBUTE_ARCHIVE);
+  EXPECT_EQ(info.value().creationTime, kCreated);
+}
+
+TEST_F(FileOpsTest, OldHexAttributeTextIsRead) {
+  writeText(c() / "old.txt", "x");
+  const std::string hex = "0x22";
+  std::error_code ec;
+  host::writeXattr(c() / "old.txt", kSambaDosAttribXattr, reinterpret_cast<const std::uint8_t*>(hex.c_str()),
+                   hex.size() + 1, ec);
+  ASSERT_FALSE(ec);
+  const auto info = ops.info("C:\\OLD.TXT");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info.value().attributes, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+}
+
+TEST_F(FileOpsTest, ReadOnlyFromHostPermissionUntilCleared) {
+  writeText(c() / "locked.txt", "keep");
+  fs::permissions(c() / "locked.txt", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  auto info = ops.info("C:\\locked.txt");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info.value().attributes & kSettableTested, FILE_ATTRIBUTE_READONLY);
+
+  ASSERT_TRUE(ops.changeAttributes("C:\\locked.txt", 0, FILE_ATTRIBUTE_READONLY));
+  info = ops.info("C:\\locked.txt");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info.value().attributes & FILE_ATTRIBUTE_READONLY, 0u);
+  EXPECT_NE(fs::status(c() / "locked.txt").permissions() & fs::perms::owner_write, fs::perms::none);
+
+  ASSERT_TRUE(ops.setAttributes("C:\\locked.txt", FILE_ATTRIBUTE_READONLY));
+  const FileStatus deleted = ops.deleteFile("C:\\locked.txt");
+  EXPECT_TRUE(deleted) << "a read-only file is deleted all the same";
+  EXPECT_FALSE(fs::exists(c() / "locked.txt"));
+}
+
+TEST_F(FileOpsTest, StreamsRoundTripWithoutRegardToCase) {
+  writeText(c() / "dl.exe", "MZ");
+  ASSERT_TRUE(ops.setAttributes("C:\\dl.exe", FILE_ATTRIBUTE_ARCHIVE));
+  std::error_code ec;
+  const std::uint8_t origin = 'u';
+  host::writeXattr(c() / "dl.exe", "user.xdg.origin.url", &origin, 1, ec);
+  ASSERT_FALSE(ec);
+
+  const FileStatus written = ops.writeStream("C:\\dl.exe:Zone.Identifier:$DATA", bytes("[ZoneTransfer]\r\nZoneId=3"));
+  ASSERT_TRUE(written) << written.error().message();
+  ASSERT_TRUE(ops.writeStream("C:\\DL.EXE:ZONE.IDENTIFIER", bytes("ZoneId=4")));
+
+  const auto streams = ops.listStreams("C:\\dl.exe");
+  ASSERT_TRUE(streams);
+  ASSERT_EQ(streams.value().size(), 1u) << "Samba's and desktop attributes are no streams";
+  EXPECT_EQ(streams.value()[0].name, "Zone.Identifier") << "the stored name is kept on rewrite";
+  EXPECT_EQ(streams.value()[0].size, 8u);
+
+  const auto data = ops.readStream("c:\\dl.exe:zone.identifier");
+  ASSERT_TRUE(data);
+  EXPECT_EQ(data.value(), bytes("ZoneId=4"));
+  EXPECT_EQ(readText(c() / "dl.exe"), "MZ");
+  EXPECT_EQ(ops.state("C:\\dl.exe:Zone.Identifier"), PathState::Exists);
+
+  ASSERT_TRUE(ops.deleteFile("C:\\dl.exe:zone.identifier"));
+  EXPECT_EQ(ops.state("C:\\dl.exe:Zone.Identifier"), PathState::Missing);
+  EXPECT_EQ(ops.state("C:\\dl.exe"), PathState::Exists);
+  const auto gone = ops.readStream("C:\\dl.exe:Zone.Identifier");
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().code, std::errc::no_such_file_or_directory);
+}
+
+TEST_F(FileOpsTest, StreamErrors) {
+  writeText(c() / "f.txt", "x");
+  const auto missingFile = ops.writeStream("C:\\nothing.txt:s", bytes("x"));
+  ASSERT_FALSE(missingFile);
+  EXPECT_EQ(missingFile.error().code, std::errc::no_such_file_or_directory);
+  const auto noStream = ops.writeStream("C:\\f.txt", bytes("x"));
+  ASSERT_FALSE(noStream);
+  EXPECT_EQ(noStream.error().code, std::errc::invalid_argument);
+  const auto tooLarge = ops.writeStream("C:\\f.txt:big", Bytes(host::kMaxXattrValueBytes + 1, 'x'));
+  ASSERT_FALSE(tooLarge);
+  EXPECT_NE(tooLarge.error().message().find("C:\\f.txt:big"), std::string::npos) << tooLarge.error().message();
+}
+
+struct MoveCase {
+  const char* label;
+  const char* from;
+  const char* to;
+  const char* hostAfter;  // where the moved file is then; "" when refused
+};
+
+void PrintTo(const MoveCase& row, std::ostream* out) { *out << row.label; }
+
+class FileOpsMove : public FileOpsTest, public ::testing::WithParamInterface<MoveCase> {};
+
+TEST_P(FileOpsMove, MovesOrRefusesLeavingBothAlone) {
+  writeText(c() / "Docs/a.txt", "A");
+  writeText(c() / "Docs/b.txt", "B");
+  const MoveCase& m = GetParam();
+  const FileStatus moved = ops.move(m.from, m.to);
+  if (*m.hostAfter) {
+    ASSERT_TRUE(moved) << moved.error().message();
+    EXPECT_EQ(readText(c() / m.hostAfter), "A");
+    EXPECT_EQ(ops.state("C:\\Docs\\a.txt"), m.hostAfter == std::string("Docs/A.TXT") ? PathState::Exists
+                                                                                      : PathState::Missing);
+  } else {
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(readText(c() / "Docs/a.txt"), "A");
+    EXPECT_EQ(readText(c() / "Docs/b.txt"), "B");
+  }
+  EXPECT_EQ(readText(c() / "Docs/b.txt"), "B");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileOpsMove,
+    ::testing::Values(MoveCase{"rename", "C:\\docs\\A.txt", "C:\\DOCS\\c.txt", "Docs/c.txt"},
+                      MoveCase{"into_new_place_keeps_folder_case", "C:\\Docs\\a.txt", "C:\\docs\\c", "Docs/c"},
+                      MoveCase{"case_only", "C:\\Docs\\a.txt", "C:\\Docs\\A.TXT", "Docs/A.TXT"},
+                      MoveCase{"onto_existing", "C:\\Docs\\a.txt", "C:\\Docs\\b.txt", ""},
+                      MoveCase{"onto_existing_other_case", "C:\\Docs\\a.txt", "C:\\docs\\B.TXT", ""},
+                      MoveCase{"into_missing_folder", "C:\\Docs\\a.txt", "C:\\Nowhere\\a.txt", ""},
+                      MoveCase{"to_unmapped_drive", "C:\\Docs\\a.txt", "E:\\a.txt", ""},
+                      MoveCase{"missing_source", "C:\\Docs\\none.txt", "C:\\Docs\\c.txt", ""}),
+    [](const auto& row) { return row.param.label; });
+
+TEST_F(FileOpsTest, RefusedMoveSaysWhatAndWhere) {
+  writeText(c() / "a.txt", "A");
+  writeText(c() / "b.txt", "B");
+  const FileStatus moved = ops.move("C:\\a.txt", "C:\\b.txt");
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error().code, std::errc::file_exists);
+  EXPECT_EQ(moved.error().message(), "Cannot move C:\\a.txt: C:\\b.txt already exists");
+
+  const FileStatus unmapped = ops.move("C:\\a.txt", "E:\\b.txt");
+  ASSERT_FALSE(unmapped);
+  EXPECT_EQ(unmapped.error().message(), "Cannot move C:\\a.txt: E:\\b.txt: drive E: is not mapped to a host folder");
+}
+
+TEST_F(FileOpsTest, CopyCarriesStreamsAndAttributesNeverReplaces) {
+  writeText(c() / "src.dll", "code");
+  ASSERT_TRUE(ops.writeStream("C:\\src.dll:meta", bytes("m")));
+  ASSERT_TRUE(ops.setTimes("C:\\src.dll", FileTimes{std::nullopt, kWritten, std::nullopt}));
+  ASSERT_TRUE(ops.setAttributes("C:\\src.dll", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY));
+
+  const FileStatus copied = ops.copyFile("C:\\SRC.DLL", "C:\\copy.dll");
+  ASSERT_TRUE(copied) << copied.error().message();
+  EXPECT_EQ(readText(c() / "copy.dll"), "code");
+  const auto meta = ops.readStream("C:\\copy.dll:meta");
+  ASSERT_TRUE(meta);
+  EXPECT_EQ(meta.value(), bytes("m"));
+  const auto info = ops.info("C:\\copy.dll");
+  ASSERT_TRUE(info);
+  EXPECT_EQ(info.value().attributes, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY);
+  EXPECT_EQ(info.value().lastWriteTime, kWritten);
+
+  writeText(c() / "other.dll", "other");
+  const FileStatus again = ops.copyFile("C:\\src.dll", "C:\\OTHER.dll");
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().code, std::errc::file_exists);
+  EXPECT_EQ(readText(c() / "other.dll"), "other");
+}
+
+TEST_F(FileOpsTest, DeleteTreeRemovesSymlinksNotTheirTargets) {
+  writeText(c() / "Victim/sub/deep/file.bin", "x");
+  writeText(c() / "Victim/top.txt", "y");
+  fs::create_directory_symlink(outside(), c() / "Victim/sub/to-outside");
+  fs::create_symlink(outside() / "keep.txt", c() / "Victim/file-link");
+  fs::create_symlink(temp.path() / "nowhere", c() / "Victim/dangling");
+  fs::permissions(c() / "Victim/top.txt", fs::perms::owner_read);
+
+  const TreeDeletion result = ops.deleteTree("C:\\victim");
+  for (const FileError& failure : result.failures)
+    ADD_FAILURE() << failure.message();
+  EXPECT_TRUE(result.complete());
+  EXPECT_FALSE(fs::exists(fs::symlink_status(c() / "Victim")));
+  EXPECT_EQ(readText(outside() / "keep.txt"), "outside");
+  EXPECT_EQ(std::distance(fs::directory_iterator(outside()), fs::directory_iterator()), 1);
+
+  auto& removed = result.removed;
+  const auto at = [&](const char* name) { return std::find(removed.begin(), removed.end(), name) - removed.begin(); };
+  ASSERT_EQ(removed.size(), 8u);
+  EXPECT_LT(at("C:\\Victim\\sub\\to-outside"), at("C:\\Victim\\sub"));
+  EXPECT_LT(at("C:\\Victim\\sub\\deep\\file.bin"), at("C:\\Victim\\sub\\deep"));
+  EXPECT_EQ(removed.back(), "C:\\Victim");
+}
+
+TEST_F(FileOpsTest, DeleteTreeGivenASymlinkRemovesOnlyTheLink) {
+  fs::create_directory_symlink(outside(), c() / "Junction");
+  const auto info = ops.info("C:\\junction");
+  ASSERT_TRUE(info) << info.error().message();
+  EXPECT_EQ(info.value().attributes, FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT);
+
+  const TreeDeletion result = ops.deleteTree("C:\\junction");
+  EXPECT_TRUE(result.complete());
+  EXPECT_EQ(result.removed, std::vector<std::string>{"C:\\Junction"});
+  EXPECT_TRUE(fs::exists(outside() / "keep.txt"));
+}
+
+TEST_F(FileOpsTest, DeleteTreeRefusesRootsAndReportsMissing) {
+  writeText(c() / "x.txt", "x");
+  const TreeDeletion root = ops.deleteTree("C:\\");
+  EXPECT_FALSE(root.complete());
+  EXPECT_TRUE(fs::exists(c() / "x.txt"));
+  const TreeDeletion missing = ops.deleteTree("C:\\none");
+  ASSERT_EQ(missing.failures.size(), 1u);
+  EXPECT_EQ(missing.failures[0].code, std::errc::no_such_file_or_directory);
+}
+
+TEST_F(FileOpsTest, CreateFoldersReusesExistingCase) {
+  fs::create_directories(c() / "Windows");
+  const FileStatus created = ops.createFolders("C:\\WINDOWS\\New\\Deeper");
+  ASSERT_TRUE(created) << created.error().message();
+  EXPECT_TRUE(fs::is_directory(c() / "Windows/New/Deeper"));
+  EXPECT_FALSE(fs::exists(c() / "WINDOWS"));
+  EXPECT_TRUE(ops.createFolders("C:\\windows\\new")) << "an existing folder is fine";
+
+  writeText(c() / "file", "x");
+  const FileStatus onFile = ops.createFolders("C:\\FILE");
+  ASSERT_FALSE(onFile);
+  EXPECT_EQ(onFile.error().code, std::errc::file_exists);
+}
+
+struct DeleteErrorCase {
+  const char* label;
+  const char* path;
+  std::errc code;
+};
+
+void PrintTo(const DeleteErrorCase& row, std::ostream* out) { *out << row.label; }
+
+class FileOpsDeleteErrors : public FileOpsTest, public ::testing::WithParamInterface<DeleteErrorCase> {};
+
+TEST_P(FileOpsDeleteErrors, SaysWhyWithThePath) {
+  fs::create_directories(c() / "Folder");
+  const FileStatus deleted = ops.deleteFile(GetParam().path);
+  ASSERT_FALSE(deleted);
+  EXPECT_EQ(deleted.error().code, GetParam().code);
+  EXPECT_EQ(deleted.error().path, GetParam().path);
+  EXPECT_TRUE(fs::is_directory(c() / "Folder"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileOpsDeleteErrors,
+    ::testing::Values(DeleteErrorCase{"folder", "C:\\folder", std::errc::is_a_directory},
+                      DeleteErrorCase{"missing", "C:\\none.txt", std::errc::no_such_file_or_directory},
+                      DeleteErrorCase{"unmapped", "E:\\x.txt", std::errc::no_such_device},
+                      DeleteErrorCase{"unc", "\\\\srv\\share\\x.txt", std::errc::no_such_device},
+                      DeleteErrorCase{"malformed", "x.txt", std::errc::invalid_argument}),
+    [](const auto& row) { return row.param.label; });
+
+}  // namespace
+}  // namespace kv::platform
