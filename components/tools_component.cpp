@@ -1,0 +1,128 @@
+// The tools component: placeholder expansion through the core's own code,
+// file-name comparison, deletion and shredding of host files, and the
+// helper exports the program looks up. It has no view of the target's
+// registry, so the Winsock exports find nothing to repair; the program's own
+// checks read the target's provider catalogue.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "component_strings.h"
+#include "platform/text_codec.h"
+#include "rules/component_services.h"
+
+namespace {
+
+constexpr int kMaxShredPasses = 35;
+constexpr int kMaxRandomNameLength = 64;
+constexpr int kMaxUniqueNameTries = 1000;
+constexpr std::size_t kShredBlock = 64 * 1024;
+
+std::atomic<int> debugMode{0};
+
+std::string randomName(int length) {
+  static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
+  thread_local std::mt19937 engine{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, kLetters.size() - 1);
+  std::string name(static_cast<std::size_t>(std::clamp(length, 1, kMaxRandomNameLength)), ' ');
+  for (char& c : name) c = kLetters[pick(engine)];
+  return name;
+}
+
+// One pass over the whole file with `fill` (random bytes when random).
+bool overwrite(int fd, off_t size, bool random, unsigned char fill) {
+  thread_local std::mt19937 engine{std::random_device{}()};
+  std::vector<unsigned char> block(kShredBlock, fill);
+  if (::lseek(fd, 0, SEEK_SET) != 0) return false;
+  off_t left = size;
+  while (left > 0) {
+    if (random) std::generate(block.begin(), block.end(), [] { return static_cast<unsigned char>(engine()); });
+    const std::size_t chunk = static_cast<std::size_t>(std::min<off_t>(left, static_cast<off_t>(block.size())));
+    const ssize_t n = ::write(fd, block.data(), chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    left -= n;
+  }
+  return ::fsync(fd) == 0;
+}
+
+}  // namespace
+
+KV_COMPONENT_EXPORT int PreparePathSolvePE(int) { return 1; }
+
+KV_COMPONENT_EXPORT char* SolveEnv(const char* text) {
+  if (!text) return nullptr;
+  return kv::components::newString(kv::rules::expandPlaceholdersSingle(text));
+}
+
+KV_COMPONENT_EXPORT char* SolveEnvMulti(const char* text) {
+  if (!text) return nullptr;
+  std::string lines;
+  for (const std::string& line : kv::rules::expandPlaceholdersMulti(text)) lines += line + "\r\n";
+  return kv::components::newString(lines);
+}
+
+// File names are compared without regard to case.
+KV_COMPONENT_EXPORT int CompareFilenames(const char* text, const char* pattern) {
+  if (!text || !pattern) return 0;
+  return kv::platform::foldCase(text).find(kv::platform::foldCase(pattern)) != std::string::npos ? 1 : 0;
+}
+
+KV_COMPONENT_EXPORT int CheckWinsockAndClean(const char*, const char*, int, int) { return 0; }
+
+KV_COMPONENT_EXPORT int MyDeleteFile(const char* path) {
+  if (!path) return 0;
+  return ::unlink(path) == 0 || errno == ENOENT ? 1 : 0;
+}
+
+KV_COMPONENT_EXPORT int ShredFile(int passes, const char* path) {
+  if (!path || passes < 1) return 0;
+  passes = std::min(passes, kMaxShredPasses);
+  const int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return 0;
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  bool done = size >= 0;
+  // Alternate fixed patterns with random data; the last pass is random.
+  for (int pass = 0; done && pass < passes; ++pass) {
+    const bool random = pass % 2 == 0 || pass == passes - 1;
+    done = overwrite(fd, size, random, pass % 4 == 1 ? 0x00 : 0xFF);
+  }
+  ::close(fd);
+  return done && ::unlink(path) == 0 ? 1 : 0;
+}
+
+// Dial-up networking is no part of the host side.
+KV_COMPONENT_EXPORT int RASInstalled() { return 0; }
+
+// No incompatible program is known, so no warning is shown and nothing is
+// ignored.
+KV_COMPONENT_EXPORT int CompatibilityCheckEx(const char*) { return 0; }
+
+KV_COMPONENT_EXPORT char* RandomName(int length) { return kv::components::newString(randomName(length)); }
+
+KV_COMPONENT_EXPORT char* RandomUniqueName(const char* folder, int length) {
+  if (!folder) return nullptr;
+  for (int i = 0; i < kMaxUniqueNameTries; ++i) {
+    std::string name = randomName(length);
+    std::error_code ec;
+    if (!std::filesystem::exists(std::filesystem::path(folder) / name, ec) && !ec) {
+      return kv::components::newString(name);
+    }
+  }
+  return nullptr;
+}
+
+KV_COMPONENT_EXPORT int WinSockCorrupted() { return 0; }
+
+KV_COMPONENT_EXPORT int FixWinSock() { return 0; }
+
+KV_COMPONENT_EXPORT int GetFlagNumber() { return debugMode.load(); }
+
+KV_COMPONENT_EXPORT void SetDebugMode(int on) { debugMode.store(on != 0 ? 1 : 0); }

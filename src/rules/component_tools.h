@@ -1,0 +1,41 @@
+// TTVXToolsLibrary: the tools component ("kelvra.dll"), loaded once at start
+// from the program folder. Every export may be missing; each call below
+// gives the program's own answer then.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rules/component_library.h"
+
+namespace kv::rules {
+
+class TTVXToolsLibrary : public ComponentLibrary {
+ public:
+  // Loads the library and calls its PreparePathSolvePE(0).
+  explicit TTVXToolsLibrary(const std::filesystem::path& programFolder);
+
+  // Single expansion; the core's own expansion without the export.
+  std::string SolveEnv(std::string_view text) const;
+  // Multi expansion, one text per line of the answer; nullopt without the
+  // export (NTFile then finds nothing).
+  std::optional<std::vector<std::string>> SolveEnvMulti(std::string_view text) const;
+  // Whether `text` contains `pattern`; a case-sensitive substring test
+  // without the export.
+  bool CompareFilenames(std::string_view text, std::string_view pattern) const;
+  // Scan (apply false): the provider entry is damaged; fix (apply true): it
+  // was repaired. False without the export.
+  bool CheckWinsockAndClean(std::string_view provider, std::string_view file, int flag, bool apply) const;
+  // nullopt without the export: the caller uses its own forced deletion.
+  std::optional<bool> MyDeleteFile(const std::filesystem::path& path) const;
+  bool ShredFile(int passes, const std::filesystem::path& path) const;
+  void RASInstalled() const;
+  // Whether the user chose to ignore further warnings; nullopt when the
+  // check is skipped for want of the export.
+  std::optional<bool> CompatibilityCheckEx(std::string_view warning) const;
+};
+
+}  // namespace kv::rules

@@ -1,0 +1,109 @@
+// The two component libraries: loaded from the program folder by their
+// mapped names, every export found by name, and the program's own answers
+// when a library or an export is missing.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "rules/component_advcheck.h"
+#include "rules/component_file_names.h"
+#include "rules/component_tools.h"
+#include "support/temp_dir.h"
+
+namespace kv::rules {
+namespace {
+namespace fs = std::filesystem;
+
+const fs::path kProgram = KV_PROGRAM_DIR;
+
+TEST(ComponentNames, MapInOnePlace) {
+  struct Case {
+    const char* windows;
+    const char* host;
+  };
+  const Case cases[] = {
+      {"kelvra.dll", "libkelvra.so"}, {"fileprobe.DLL", "libfileprobe.so"}, {"KVUpdate.exe", "KVUpdate"},
+      {"KVShred.EXE", "KVShred"},     {"Default.ini", "Default.ini"},       {".dll", ".dll"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(hostFileName(c.windows), c.host) << c.windows;
+}
+
+TEST(Components, WithoutTheLibrariesTheProgramAnswersItself) {
+  test::TempDir empty;
+  const TTVXToolsLibrary tools(empty.path());
+  EXPECT_FALSE(tools.Loaded());
+  EXPECT_NE(tools.Problem().find("libkelvra.so"), std::string::npos) << tools.Problem();
+  EXPECT_EQ(tools.SolveEnv("<$WINDIR>\\x.exe"), "<$WINDIR>\\x.exe");
+  EXPECT_FALSE(tools.SolveEnvMulti("<$PROGRAMFILES>\\x.exe")) << "NTFile finds nothing";
+  EXPECT_TRUE(tools.CompareFilenames("C:\\Bad\\Toolbar.dll", "Toolbar"));
+  EXPECT_FALSE(tools.CompareFilenames("C:\\Bad\\Toolbar.dll", "toolbar")) << "case-sensitive without the component";
+  EXPECT_FALSE(tools.CheckWinsockAndClean("Provider", "file.dll", 0, false));
+  EXPECT_FALSE(tools.MyDeleteFile(empty.path() / "x"));
+  EXPECT_FALSE(tools.ShredFile(3, empty.path() / "x"));
+  EXPECT_FALSE(tools.CompatibilityCheckEx("warning"));
+  tools.RASInstalled();
+
+  const TTVXAdvCheckLibrary advanced(empty.path());
+  EXPECT_FALSE(advanced.Loaded());
+  EXPECT_FALSE(advanced.AdvancedCheck("", "size=1"));
+  EXPECT_FALSE(advanced.EnvironmentText());
+}
+
+TEST(Components, WithTheLibrariesEveryExportResolves) {
+  const TTVXToolsLibrary tools(kProgram);
+  ASSERT_TRUE(tools.Loaded()) << tools.Problem();
+  for (const char* name : {"PreparePathSolvePE", "SolveEnv", "SolveEnvMulti", "CompareFilenames", "CheckWinsockAndClean",
+                           "MyDeleteFile", "ShredFile", "RASInstalled", "CompatibilityCheckEx", "RandomName",
+                           "RandomUniqueName", "WinSockCorrupted", "FixWinSock", "GetFlagNumber", "SetDebugMode",
+                           "FreeString"}) {
+    EXPECT_TRUE(tools.Has(name)) << name;
+  }
+  const TTVXAdvCheckLibrary advanced(kProgram);
+  ASSERT_TRUE(advanced.Loaded()) << advanced.Problem();
+  for (const char* name : {"AdvancedCheck", "GetEnvironmentSize", "GetEnvironmentText", "AdvancedCheckEx",
+                           "SetMBoxHandle", "GetMD5CacheCount", "GetMD5CacheItem", "GetFileMD5", "FreeString"}) {
+    EXPECT_TRUE(advanced.Has(name)) << name;
+  }
+}
+
+TEST(Components, TheToolsComponentAnswers) {
+  test::TempDir dir;
+  const TTVXToolsLibrary tools(kProgram);
+  ASSERT_TRUE(tools.Loaded()) << tools.Problem();
+  EXPECT_EQ(tools.SolveEnv("C:\\plain\\path.exe"), "C:\\plain\\path.exe");
+  EXPECT_EQ(tools.SolveEnvMulti("C:\\plain\\path.exe"), std::vector<std::string>{"C:\\plain\\path.exe"});
+  EXPECT_TRUE(tools.CompareFilenames("C:\\Bad\\Toolbar.dll", "TOOLBAR"));
+  EXPECT_FALSE(tools.CompareFilenames("C:\\Bad\\Toolbar.dll", "Helper"));
+
+  const fs::path victim = dir.path() / "tracks.dat";
+  std::ofstream(victim) << "private usage track";
+  EXPECT_TRUE(tools.ShredFile(3, victim));
+  EXPECT_FALSE(fs::exists(victim));
+  std::ofstream(victim) << "x";
+  EXPECT_EQ(tools.MyDeleteFile(victim), true);
+  EXPECT_EQ(tools.MyDeleteFile(victim), true) << "a file already gone counts as deleted";
+  EXPECT_FALSE(tools.ShredFile(3, victim));
+  EXPECT_EQ(tools.CompatibilityCheckEx("warning"), false);
+}
+
+TEST(Components, TheAdvancedCheckComponentAnswers) {
+  const TTVXAdvCheckLibrary advanced(kProgram);
+  ASSERT_TRUE(advanced.Loaded()) << advanced.Problem();
+  EXPECT_EQ(advanced.AdvancedCheck("", ""), true);
+  EXPECT_EQ(advanced.AdvancedCheck("C:\\x.exe", "size=10"), false) << "an unevaluated keyword never passes";
+  EXPECT_EQ(advanced.EnvironmentText(), "");
+}
+
+TEST(Components, AMissingAdvancedCheckExportIsAMissingComponent) {
+  test::TempDir dir;
+  // The tools library has every export but AdvancedCheck.
+  fs::copy_file(kProgram / hostFileName(kToolsComponent), dir.path() / hostFileName(kAdvCheckComponent));
+  const TTVXAdvCheckLibrary advanced(dir.path());
+  EXPECT_FALSE(advanced.Loaded());
+  EXPECT_NE(advanced.Problem().find("AdvancedCheck"), std::string::npos) << advanced.Problem();
+  EXPECT_FALSE(advanced.Has("FreeString"));
+  EXPECT_FALSE(advanced.AdvancedCheck("", ""));
+}
+
+}  // namespace
+}  // namespace kv::rules
