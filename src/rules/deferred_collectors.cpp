@@ -26,7 +26,7 @@ constexpr std::array<DeferredKind, 3> kDeferredKinds = {{
 
 void registerDeferredCollectors(RuleEvaluatorTable& table) {
   for (const DeferredKind& deferred : kDeferredKinds)
-    table.Register(deferred.kind, [list = deferred.list](RuleContext& context) {
+    table.add(deferred.kind, [list = deferred.list](RuleContext& context) {
       if (!context.collectors) return;
       (context.collectors->*list)
           .push_back(quoteField(context.state.product) + "," + joinCommaText(context.rule.fields));

@@ -28,9 +28,9 @@ bool isUncheckedByDefault(std::string_view caption) {
   return false;
 }
 
-TFileSet groupSet(std::string_view captionKey, std::string_view descriptionKey, int checks,
+FileSet groupSet(std::string_view captionKey, std::string_view descriptionKey, int checks,
                   FileSetKind kind) {
-  TFileSet set;
+  FileSet set;
   set.caption = config::Message(captionKey);
   set.description = config::Message(descriptionKey);
   set.checks = checks;
@@ -39,8 +39,8 @@ TFileSet groupSet(std::string_view captionKey, std::string_view descriptionKey, 
   return set;
 }
 
-TFileSet fileSet(const TIncludeFileItem& item, std::string_view languageName, FileSetKind kind) {
-  TFileSet set;
+FileSet fileSet(const TIncludeFileItem& item, std::string_view languageName, FileSetKind kind) {
+  FileSet set;
   set.caption = item.DisplayName;
   set.description = valueOf(item.Descriptions, languageName);
   set.checks = item.Count;
@@ -58,7 +58,7 @@ bool isExistingFile(const std::filesystem::path& path) {
 
 }  // namespace
 
-void FileSetList::Rebuild(const TIncludeFileList& catalogue, std::string_view languageName) {
+void FileSetList::rebuild(const TIncludeFileList& catalogue, std::string_view languageName) {
   sets_.clear();
   sets_.push_back(
       groupSet("Internal1", "InternalDescription1", kSpywareGroupChecks, FileSetKind::SpywareGroup));
@@ -70,7 +70,7 @@ void FileSetList::Rebuild(const TIncludeFileList& catalogue, std::string_view la
     if (item.Extension == "uti") sets_.push_back(fileSet(item, languageName, FileSetKind::UsageTrackFile));
 }
 
-void FileSetList::RestoreState(const FileSetState& saved) {
+void FileSetList::restoreState(const FileSetState& saved) {
   for (auto& set : sets_) {
     const auto mark = saved.marks.find(set.caption);
     set.checked = mark != saved.marks.end() ? mark->second : !isUncheckedByDefault(set.caption);
@@ -79,7 +79,7 @@ void FileSetList::RestoreState(const FileSetState& saved) {
   }
 }
 
-FileSetState FileSetList::SaveState() const {
+FileSetState FileSetList::saveState() const {
   FileSetState state;
   for (const auto& set : sets_) {
     state.marks.emplace(set.caption, set.checked);
@@ -88,11 +88,11 @@ FileSetState FileSetList::SaveState() const {
   return state;
 }
 
-void FileSetList::SetChecked(std::size_t index, bool checked, const ConfirmForeign& confirm) {
-  TFileSet& set = sets_.at(index);
+void FileSetList::setChecked(std::size_t index, bool checked, const ConfirmForeign& confirm) {
+  FileSet& set = sets_.at(index);
   if (index == 0) checked = true;  // the built-in spyware group always runs
   set.checked = checked;
-  if (checked && set.IsForeign() && confirm &&
+  if (checked && set.isForeign() && confirm &&
       !confirm(set.caption + ": " + config::Message("IncludeFileForeign")))
     set.checked = false;
   if (set.kind == FileSetKind::UsageTrackFile && set.checked) {
@@ -105,7 +105,7 @@ void FileSetList::SetChecked(std::size_t index, bool checked, const ConfirmForei
   }
 }
 
-void FileSetList::StoreDuration(std::string_view caption, double days) {
+void FileSetList::storeDuration(std::string_view caption, double days) {
   for (auto& set : sets_)
     if (set.caption == caption) {
       set.duration = days;
@@ -113,8 +113,8 @@ void FileSetList::StoreDuration(std::string_view caption, double days) {
     }
 }
 
-std::string FileSetList::Hint(std::size_t index) const {
-  const TFileSet& set = sets_.at(index);
+std::string FileSetList::hint(std::size_t index) const {
+  const FileSet& set = sets_.at(index);
   std::string hint;
   if (set.item) hint = "File: " + set.item->Filename.string() + "\n";
   hint += "Number of detection rules: " + std::to_string(set.checks) + "\n";
@@ -122,7 +122,7 @@ std::string FileSetList::Hint(std::size_t index) const {
   return hint;
 }
 
-ScanSelection FileSetList::Selection() const {
+ScanSelection FileSetList::selection() const {
   ScanSelection selection;
   for (const auto& set : sets_) {
     if (!set.checked) continue;

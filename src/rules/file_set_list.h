@@ -18,7 +18,7 @@ namespace kv::rules {
 
 enum class FileSetKind { SpywareGroup, SpywareFile, UsageTrackGroup, UsageTrackFile };
 
-struct TFileSet {
+struct FileSet {
   std::string caption;
   std::string description;
   int checks = 0;
@@ -31,7 +31,7 @@ struct TFileSet {
   // does not carry it (a foreign or changed file). Empty for the groups.
   std::string checksum;
 
-  bool IsForeign() const { return checksum == "-"; }
+  bool isForeign() const { return checksum == "-"; }
 };
 
 // Check marks and durations as kept between runs, keyed by caption.
@@ -54,23 +54,23 @@ class FileSetList {
   using ConfirmForeign = std::function<bool(const std::string& question)>;
 
   // Builds the list from the catalogue; descriptions in `languageName`.
-  void Rebuild(const TIncludeFileList& catalogue, std::string_view languageName);
+  void rebuild(const TIncludeFileList& catalogue, std::string_view languageName);
   // Marks default to checked except the usage-track group, the registry
   // group and "Tracks.uti"; durations default to 0.
-  void RestoreState(const FileSetState& saved);
-  FileSetState SaveState() const;
+  void restoreState(const FileSetState& saved);
+  FileSetState saveState() const;
 
   // A change by the user, with the check rules applied.
-  void SetChecked(std::size_t index, bool checked, const ConfirmForeign& confirm);
+  void setChecked(std::size_t index, bool checked, const ConfirmForeign& confirm);
   // Stores a scan duration for the first set of that caption.
-  void StoreDuration(std::string_view caption, double days);
+  void storeDuration(std::string_view caption, double days);
 
-  std::string Hint(std::size_t index) const;
-  ScanSelection Selection() const;
-  const std::vector<TFileSet>& Items() const { return sets_; }
+  std::string hint(std::size_t index) const;
+  ScanSelection selection() const;
+  const std::vector<FileSet>& items() const { return sets_; }
 
  private:
-  std::vector<TFileSet> sets_;
+  std::vector<FileSet> sets_;
 };
 
 // A duration in days as "mm:ss".

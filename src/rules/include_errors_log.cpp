@@ -31,15 +31,15 @@ std::string formatIncludeError(const UnknownRule& rule, std::chrono::system_cloc
 IncludeErrorsLog::IncludeErrorsLog(std::filesystem::path dataFolder, Clock clock)
     : dataFolder_(std::move(dataFolder)), clock_(std::move(clock)) {}
 
-std::filesystem::path IncludeErrorsLog::Path() const { return dataFolder_ / kLogsFolder / kLogFile; }
+std::filesystem::path IncludeErrorsLog::path() const { return dataFolder_ / kLogsFolder / kLogFile; }
 
-void IncludeErrorsLog::Append(const UnknownRule& rule) {
-  const auto path = Path();
+void IncludeErrorsLog::append(const UnknownRule& rule) {
+  const auto file = path();
   std::error_code ec;
-  std::filesystem::create_directories(path.parent_path(), ec);
-  std::ofstream out(path, std::ios::binary | std::ios::app);
+  std::filesystem::create_directories(file.parent_path(), ec);
+  std::ofstream out(file, std::ios::binary | std::ios::app);
   out << formatIncludeError(rule, clock_()) << "\n";
-  if (!out) throw std::runtime_error("cannot write " + path.string());
+  if (!out) throw std::runtime_error("cannot write " + file.string());
 }
 
 }  // namespace kv::rules

@@ -32,8 +32,8 @@ class IncludeErrorsLog {
 
   // Appends the line, creating the folder and the file when missing.
   // Throws std::runtime_error naming the file when it cannot be written.
-  void Append(const UnknownRule& rule);
-  std::filesystem::path Path() const;
+  void append(const UnknownRule& rule);
+  std::filesystem::path path() const;
 
  private:
   std::filesystem::path dataFolder_;

@@ -23,14 +23,14 @@ void evaluateNoOp(RuleContext& context) {
     return std::string_view(entry).starts_with(kFileNameEntry);
   });
   if (fileName != entries.end()) {
-    path = context.host.ExpandSingle(std::string_view(*fileName).substr(kFileNameEntry.size()));
+    path = context.host.expandSingle(std::string_view(*fileName).substr(kFileNameEntry.size()));
     entries.erase(fileName);
   }
-  context.state.hit = context.host.AdvancedCheck(path, joinParameterList(entries));
+  context.state.hit = context.host.advancedCheck(path, joinParameterList(entries));
 }
 
 }  // namespace
 
-void registerNoOpEvaluator(RuleEvaluatorTable& table) { table.Register("NoOp", evaluateNoOp); }
+void registerNoOpEvaluator(RuleEvaluatorTable& table) { table.add("NoOp", evaluateNoOp); }
 
 }  // namespace kv::rules

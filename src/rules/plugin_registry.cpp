@@ -13,7 +13,7 @@ namespace kv::rules {
 // One loaded library; closed when the last kind that names it goes.
 class PlugInLibrary {
  public:
-  static std::shared_ptr<PlugInLibrary> Open(const std::filesystem::path& path) {
+  static std::shared_ptr<PlugInLibrary> open(const std::filesystem::path& path) {
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) return nullptr;
     std::shared_ptr<PlugInLibrary> library(new PlugInLibrary(handle));
@@ -24,9 +24,9 @@ class PlugInLibrary {
   PlugInLibrary(const PlugInLibrary&) = delete;
   PlugInLibrary& operator=(const PlugInLibrary&) = delete;
 
-  std::string DetectionName() const { return text(getDetectionName_()); }
-  std::string DoCheck(const std::string& fields) const { return text(doCheck_(fields.c_str())); }
-  void TellVersion(const PlugInKindRegistry::Version& v, std::string_view buildDate) const {
+  std::string detectionName() const { return text(getDetectionName_()); }
+  std::string doCheck(const std::string& fields) const { return text(doCheck_(fields.c_str())); }
+  void tellVersion(const PlugInKindRegistry::Version& v, std::string_view buildDate) const {
     if (tellMeVersion_) tellMeVersion_(v[0], v[1], v[2], v[3], std::string(buildDate).c_str());
   }
 
@@ -77,26 +77,26 @@ std::vector<std::filesystem::path> libraries(const std::filesystem::path& folder
 PlugInKindRegistry::PlugInKindRegistry() = default;
 PlugInKindRegistry::~PlugInKindRegistry() = default;
 
-void PlugInKindRegistry::Load(const std::filesystem::path& folder, const std::optional<Version>& version,
+void PlugInKindRegistry::load(const std::filesystem::path& folder, const std::optional<Version>& version,
                               std::string_view buildDate) {
-  Clear();
+  clear();
   for (const auto& path : libraries(folder)) {
-    auto library = PlugInLibrary::Open(path);
+    auto library = PlugInLibrary::open(path);
     if (!library) continue;
-    if (version) library->TellVersion(*version, buildDate);
-    byKind_[library->DetectionName()] = std::move(library);
+    if (version) library->tellVersion(*version, buildDate);
+    byKind_[library->detectionName()] = std::move(library);
   }
 }
 
-void PlugInKindRegistry::Clear() { byKind_.clear(); }
+void PlugInKindRegistry::clear() { byKind_.clear(); }
 
-bool PlugInKindRegistry::Has(std::string_view kind) const { return byKind_.find(kind) != byKind_.end(); }
+bool PlugInKindRegistry::has(std::string_view kind) const { return byKind_.find(kind) != byKind_.end(); }
 
-std::optional<std::string> PlugInKindRegistry::DoCheck(std::string_view kind,
+std::optional<std::string> PlugInKindRegistry::doCheck(std::string_view kind,
                                                        const std::string& fields) const {
   const auto found = byKind_.find(kind);
   if (found == byKind_.end()) return std::nullopt;
-  return found->second->DoCheck(fields);
+  return found->second->doCheck(fields);
 }
 
 }  // namespace kv::rules

@@ -28,15 +28,15 @@ class PlugInKindRegistry {
   // Releases the loaded libraries, then loads every "*.so" of `folder` that
   // exports the four required functions. `version`, when known, is told to
   // each plug-in that asks for it, with `buildDate`.
-  void Load(const std::filesystem::path& folder, const std::optional<Version>& version,
+  void load(const std::filesystem::path& folder, const std::optional<Version>& version,
             std::string_view buildDate);
-  void Clear();
+  void clear();
 
-  bool Empty() const { return byKind_.empty(); }
-  bool Has(std::string_view kind) const;
+  bool empty() const { return byKind_.empty(); }
+  bool has(std::string_view kind) const;
   // The plug-in's result lines for the fields (comma text); nothing when no
   // plug-in serves the kind.
-  std::optional<std::string> DoCheck(std::string_view kind, const std::string& fields) const;
+  std::optional<std::string> doCheck(std::string_view kind, const std::string& fields) const;
 
  private:
   std::map<std::string, std::shared_ptr<PlugInLibrary>, std::less<>> byKind_;

@@ -10,7 +10,7 @@ namespace {
 
 void sortByText(std::vector<ProductEntry>& entries) {
   std::stable_sort(entries.begin(), entries.end(),
-                   [](const auto& a, const auto& b) { return lessAnsiNoCase(a.Text(), b.Text()); });
+                   [](const auto& a, const auto& b) { return lessAnsiNoCase(a.text(), b.text()); });
 }
 
 std::string detailsOf(const std::string& productText) {

@@ -15,7 +15,7 @@ namespace kv::rules {
 struct ProductEntry {
   std::string productText;  // name, "|", details ("|" appended when missing)
   std::string fileBase;     // rule file name without extension
-  std::string Text() const { return productText + "=" + fileBase; }
+  std::string text() const { return productText + "=" + fileBase; }
 };
 
 struct ProductLists {

@@ -5,7 +5,7 @@
 namespace kv::rules {
 
 RuleRoute routeOf(const ParsedRule& rule, const PlugInKindRegistry& plugins) {
-  if (rule.kind == kInvalidBuildKind || plugins.Has(rule.kind)) return RuleRoute::PlugIn;
+  if (rule.kind == kInvalidBuildKind || plugins.has(rule.kind)) return RuleRoute::PlugIn;
   const BuiltInKind* kind = findBuiltInKind(rule.kind);
   return kind && rule.givenFieldCount >= kind->atLeast ? RuleRoute::BuiltIn : RuleRoute::Unknown;
 }

@@ -14,11 +14,11 @@ constexpr std::array<Family, 2> kFamilies = {
 
 }  // namespace
 
-void RuleEvaluatorTable::Register(std::string_view kind, RuleEvaluator evaluator) {
+void RuleEvaluatorTable::add(std::string_view kind, RuleEvaluator evaluator) {
   evaluators_.insert_or_assign(std::string(kind), std::move(evaluator));
 }
 
-const RuleEvaluator* RuleEvaluatorTable::Find(std::string_view kind) const {
+const RuleEvaluator* RuleEvaluatorTable::find(std::string_view kind) const {
   const auto found = evaluators_.find(kind);
   return found == evaluators_.end() ? nullptr : &found->second;
 }

@@ -29,8 +29,8 @@ using RuleEvaluator = std::function<void(RuleContext&)>;
 class RuleEvaluatorTable {
  public:
   // A later registration of the same kind replaces the earlier one.
-  void Register(std::string_view kind, RuleEvaluator evaluator);
-  const RuleEvaluator* Find(std::string_view kind) const;
+  void add(std::string_view kind, RuleEvaluator evaluator);
+  const RuleEvaluator* find(std::string_view kind) const;
 
  private:
   std::map<std::string, RuleEvaluator, std::less<>> evaluators_;

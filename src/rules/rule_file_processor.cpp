@@ -43,7 +43,7 @@ RuleFileProcessor::RuleFileProcessor(RuleScanHost& host, const RuleEvaluatorTabl
       options_(std::move(options)),
       errorsLog_(options_.dataFolder, options_.clock) {}
 
-std::chrono::steady_clock::duration RuleFileProcessor::ProcessFile(const std::filesystem::path& file,
+std::chrono::steady_clock::duration RuleFileProcessor::processFile(const std::filesystem::path& file,
                                                                    TParseParams* collectors,
                                                                    RuleFileGroup group) {
   const auto start = std::chrono::steady_clock::now();
@@ -56,59 +56,59 @@ std::chrono::steady_clock::duration RuleFileProcessor::ProcessFile(const std::fi
     try {
       processLine(run, line);
     } catch (const std::exception& error) {
-      host_.LineError(config::Message("ScanSearchException"),
+      host_.lineError(config::Message("ScanSearchException"),
                       state_.product + " [" + std::to_string(state_.rulesInProduct) + " - $" + state_.ruleId +
                           "] (" + error.what() + ")");
     }
   }
-  host_.RuleIdChanged({});
+  host_.ruleIdChanged({});
   if (run.unknownRules > 0)
-    host_.IncludeFileWarning(withFileName(config::Message("WarningIncludeFile"), run.fileName));
+    host_.includeFileWarning(withFileName(config::Message("WarningIncludeFile"), run.fileName));
   return std::chrono::steady_clock::now() - start;
 }
 
 void RuleFileProcessor::processLine(FileRun& run, const std::string& text) {
-  host_.WaitItemDelay();
+  host_.waitItemDelay();
   state_.ruleId.clear();
   const RuleLine line = classifyRuleLine(text);
   if (line.lineClass == RuleLine::Class::ProductHeader) {
     state_.product = line.productName;
     state_.rulesInProduct = 0;
     state_.captures.clear();
-    host_.ProductStarted(state_.product);
+    host_.productStarted(state_.product);
     return;
   }
-  if (host_.StopRequested() || line.lineClass != RuleLine::Class::Rule) return;
+  if (host_.stopRequested() || line.lineClass != RuleLine::Class::Rule) return;
   if (state_.skipCounter > 0) {
     --state_.skipCounter;
     return;
   }
-  if (host_.IsProductLeftOut(state_.product)) return;
+  if (host_.isProductLeftOut(state_.product)) return;
 
   state_.hit = false;
   ++state_.rulesInProduct;
   state_.extraInfo = {{"Product", state_.product}};
-  RuleParseInputs inputs{&state_.captures, [this] { return host_.Environment(); }, options_.buildDate};
+  RuleParseInputs inputs{&state_.captures, [this] { return host_.environment(); }, options_.buildDate};
   ParsedRule rule = parseRule(line, inputs);
   state_.ruleId = rule.ruleId;
-  host_.RuleIdChanged(rule.ruleId);
+  host_.ruleIdChanged(rule.ruleId);
   state_.skipCounter = 0;
   state_.pendingSkip = rule.skipCount;
 
   evaluateRule(run, rule);
 
   if (state_.hit) state_.skipCounter = state_.pendingSkip;
-  host_.RuleDone(run.fileName, rule, state_.product, !isDeferred(rule.kind));
+  host_.ruleDone(run.fileName, rule, state_.product, !isDeferred(rule.kind));
 }
 
 void RuleFileProcessor::evaluateRule(FileRun& run, ParsedRule& rule) {
   switch (routeOf(rule, plugins_)) {
     case RuleRoute::PlugIn:
-      if (const auto lines = plugins_.DoCheck(rule.kind, joinCommaText(rule.fields)))
-        state_.hit = host_.PlugInResults(*lines, state_.product);
+      if (const auto lines = plugins_.doCheck(rule.kind, joinCommaText(rule.fields)))
+        state_.hit = host_.plugInResults(*lines, state_.product);
       return;
     case RuleRoute::BuiltIn:
-      if (const RuleEvaluator* evaluator = evaluators_.Find(rule.kind)) {
+      if (const RuleEvaluator* evaluator = evaluators_.find(rule.kind)) {
         RuleContext context{rule, state_, host_, run.collectors, run.group, run.fileName};
         (*evaluator)(context);
       }
@@ -118,7 +118,7 @@ void RuleFileProcessor::evaluateRule(FileRun& run, ParsedRule& rule) {
       const auto given = static_cast<std::size_t>(rule.givenFieldCount);
       std::vector<std::string> fields(rule.fields.begin(),
                                       rule.fields.begin() + static_cast<std::ptrdiff_t>(given));
-      errorsLog_.Append({run.fileName, state_.product, std::move(fields), rule.ruleId});
+      errorsLog_.append({run.fileName, state_.product, std::move(fields), rule.ruleId});
       return;
     }
   }

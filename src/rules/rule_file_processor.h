@@ -31,10 +31,10 @@ class RuleFileProcessor {
 
   // Processes the file's lines in order and returns the time it took. A
   // spyware file without collectors is not processed at all.
-  std::chrono::steady_clock::duration ProcessFile(const std::filesystem::path& file, TParseParams* collectors,
+  std::chrono::steady_clock::duration processFile(const std::filesystem::path& file, TParseParams* collectors,
                                                   RuleFileGroup group);
 
-  RuleScanState& State() { return state_; }
+  RuleScanState& state() { return state_; }
 
  private:
   struct FileRun;

@@ -9,7 +9,7 @@ constexpr const char* kIncludesFolder = "Includes";
 
 }  // namespace
 
-void RuleFiles::Reload(const RuleFilesSources& sources) {
+void RuleFiles::reload(const RuleFilesSources& sources) {
   std::filesystem::path includes = sources.programFolder / kIncludesFolder;
   if (sources.preinstallation) {
     const auto copies = sources.dataFolder / kIncludesFolder;
@@ -18,8 +18,8 @@ void RuleFiles::Reload(const RuleFilesSources& sources) {
   }
   catalogue.List().SetProgress(sources.progress);
   catalogue.Load(includes);
-  fileSets.Rebuild(catalogue.List(), sources.languageName);
-  fileSets.RestoreState(sources.saved);
+  fileSets.rebuild(catalogue.List(), sources.languageName);
+  fileSets.restoreState(sources.saved);
   products = buildProductLists(catalogue.List());
 }
 

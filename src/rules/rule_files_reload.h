@@ -29,7 +29,7 @@ struct RuleFiles {
   FileSetList fileSets;
   ProductLists products;
 
-  void Reload(const RuleFilesSources& sources);
+  void reload(const RuleFilesSources& sources);
 };
 
 // Copies each file of `from` into `to` (created when missing) when the copy

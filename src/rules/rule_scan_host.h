@@ -21,32 +21,32 @@ class RuleScanHost {
   virtual ~RuleScanHost() = default;
 
   // The per-item pause before each line.
-  virtual void WaitItemDelay() {}
-  virtual bool StopRequested() const { return false; }
-  virtual bool IsProductLeftOut(std::string_view /*product*/) const { return false; }
+  virtual void waitItemDelay() {}
+  virtual bool stopRequested() const { return false; }
+  virtual bool isProductLeftOut(std::string_view /*product*/) const { return false; }
 
   // A product header: show it as the status and advance the progress by one.
-  virtual void ProductStarted(std::string_view /*product*/) {}
+  virtual void productStarted(std::string_view /*product*/) {}
   // The current rule ID, empty between rules.
-  virtual void RuleIdChanged(std::string_view /*ruleId*/) {}
+  virtual void ruleIdChanged(std::string_view /*ruleId*/) {}
   // After each evaluated rule; `countsForProgress` is false for deferred kinds.
-  virtual void RuleDone(std::string_view /*ruleFile*/, const ParsedRule& /*rule*/,
+  virtual void ruleDone(std::string_view /*ruleFile*/, const ParsedRule& /*rule*/,
                         std::string_view /*product*/, bool /*countsForProgress*/) {}
 
   // An error in one line (severity 2); the scan goes on with the next line.
-  virtual void LineError(std::string_view /*title*/, std::string_view /*text*/) {}
+  virtual void lineError(std::string_view /*title*/, std::string_view /*text*/) {}
   // After a file that had unknown rules; a silent scan shows nothing.
-  virtual void IncludeFileWarning(std::string_view /*text*/) {}
+  virtual void includeFileWarning(std::string_view /*text*/) {}
 
   // The advanced-check component's environment, when it offers one.
-  virtual EnvironmentLookup Environment() { return {}; }
+  virtual EnvironmentLookup environment() { return {}; }
   // A path with its placeholders given a single expansion.
-  virtual std::string ExpandSingle(std::string_view path) = 0;
+  virtual std::string expandSingle(std::string_view path) = 0;
   // The advanced check of a file (may be empty) against a parameter list.
-  virtual bool AdvancedCheck(std::string_view path, std::string_view parameters) = 0;
+  virtual bool advancedCheck(std::string_view path, std::string_view parameters) = 0;
   // Result lines returned by a plug-in, for the current product; true when
   // at least one result was added.
-  virtual bool PlugInResults(std::string_view /*lines*/, std::string_view /*product*/) { return false; }
+  virtual bool plugInResults(std::string_view /*lines*/, std::string_view /*product*/) { return false; }
 };
 
 }  // namespace kv::rules

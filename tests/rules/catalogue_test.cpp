@@ -68,7 +68,7 @@ TEST_F(CatalogueTest, ListsProductsPerFile) {
 TEST_F(CatalogueTest, BuildsTheAllProductsList) {
   const ProductLists lists = buildProductLists(list());
   Strings texts;
-  for (const auto& entry : lists.allProducts) texts.push_back(entry.Text());
+  for (const auto& entry : lists.allProducts) texts.push_back(entry.text());
   EXPECT_EQ(texts, (Strings{"Alpha|Adware toolbar=Tarvexs", "ALPHA|Another description=Extra",
                             "Beta|=Tarvexs", "Delta|=Extra", "gamma|=Tarvexs", "Recent documents|=Tracks"}));
   EXPECT_EQ(lists.allProductNames, (Strings{"Alpha", "ALPHA", "Beta", "Delta", "gamma", "Recent documents"}));
@@ -91,10 +91,10 @@ TEST(Catalogue, AMissingFolderGivesAnEmptyCatalogueAndOnlyTheGroups) {
   manager.Load(kFolder / "missing");
   EXPECT_EQ(manager.List().Count(), 0);
   FileSetList sets;
-  sets.Rebuild(manager.List(), "English");
-  ASSERT_EQ(sets.Items().size(), 2u);
-  EXPECT_EQ(sets.Items()[0].caption, config::Message("Internal1"));
-  EXPECT_EQ(sets.Items()[1].caption, config::Message("Internal3"));
+  sets.rebuild(manager.List(), "English");
+  ASSERT_EQ(sets.items().size(), 2u);
+  EXPECT_EQ(sets.items()[0].caption, config::Message("Internal1"));
+  EXPECT_EQ(sets.items()[1].caption, config::Message("Internal3"));
 }
 
 TEST(Catalogue, CallsTheProgressCallbackBeforeEachFile) {
@@ -111,12 +111,12 @@ class FileSetTest : public CatalogueTest {
  protected:
   void SetUp() override {
     CatalogueTest::SetUp();
-    sets.Rebuild(list(), "Deutsch");
-    sets.RestoreState({});
+    sets.rebuild(list(), "Deutsch");
+    sets.restoreState({});
   }
   std::vector<bool> marks() const {
     std::vector<bool> out;
-    for (const auto& set : sets.Items()) out.push_back(set.checked);
+    for (const auto& set : sets.items()) out.push_back(set.checked);
     return out;
   }
   FileSetList sets;
@@ -125,7 +125,7 @@ class FileSetTest : public CatalogueTest {
 TEST_F(FileSetTest, OrdersGroupsAndFilesWithDefaultMarks) {
   Strings captions;
   std::vector<int> indents, checks;
-  for (const auto& set : sets.Items()) {
+  for (const auto& set : sets.items()) {
     captions.push_back(set.caption);
     indents.push_back(set.indent);
     checks.push_back(set.checks);
@@ -135,15 +135,15 @@ TEST_F(FileSetTest, OrdersGroupsAndFilesWithDefaultMarks) {
   EXPECT_EQ(indents, (std::vector<int>{0, 2, 2, 0, 2}));
   EXPECT_EQ(checks, (std::vector<int>{29, 234, 3, 3, 2}));
   EXPECT_EQ(marks(), (std::vector<bool>{true, true, true, false, false}));
-  EXPECT_EQ(sets.Items()[2].description, "Haupt-Spyware-Regeln");
-  EXPECT_EQ(sets.Items()[0].description, config::Message("InternalDescription1"));
+  EXPECT_EQ(sets.items()[2].description, "Haupt-Spyware-Regeln");
+  EXPECT_EQ(sets.items()[0].description, config::Message("InternalDescription1"));
 }
 
 TEST_F(FileSetTest, MarksForeignFilesInTheChecksumColumn) {
-  EXPECT_EQ(sets.Items()[1].checksum, "-");
-  EXPECT_EQ(sets.Items()[2].checksum, list()[1].ChecksumReal);
-  EXPECT_EQ(sets.Items()[4].checksum, "-");
-  EXPECT_TRUE(sets.Items()[0].checksum.empty());
+  EXPECT_EQ(sets.items()[1].checksum, "-");
+  EXPECT_EQ(sets.items()[2].checksum, list()[1].ChecksumReal);
+  EXPECT_EQ(sets.items()[4].checksum, "-");
+  EXPECT_TRUE(sets.items()[0].checksum.empty());
 }
 
 TEST_F(FileSetTest, AppliesTheCheckRules) {
@@ -153,21 +153,21 @@ TEST_F(FileSetTest, AppliesTheCheckRules) {
     questions.push_back(q);
     return answer;
   };
-  sets.SetChecked(0, false, confirm);
-  EXPECT_TRUE(sets.Items()[0].checked);  // the built-in spyware group stays checked
+  sets.setChecked(0, false, confirm);
+  EXPECT_TRUE(sets.items()[0].checked);  // the built-in spyware group stays checked
 
-  sets.SetChecked(4, true, confirm);  // a usage-track file checks its group
+  sets.setChecked(4, true, confirm);  // a usage-track file checks its group
   EXPECT_EQ(marks(), (std::vector<bool>{true, true, true, true, true}));
   EXPECT_EQ(questions, Strings{"Tracks.uti: " + config::Message("IncludeFileForeign")});
 
-  sets.SetChecked(3, false, confirm);  // unchecking the group unchecks its files
+  sets.setChecked(3, false, confirm);  // unchecking the group unchecks its files
   EXPECT_EQ(marks(), (std::vector<bool>{true, true, true, false, false}));
 
   answer = false;
-  sets.SetChecked(1, false, confirm);
-  sets.SetChecked(1, true, confirm);  // "No" to a foreign file leaves it unchecked
-  EXPECT_FALSE(sets.Items()[1].checked);
-  sets.SetChecked(2, true, confirm);  // files with a matching checksum ask nothing
+  sets.setChecked(1, false, confirm);
+  sets.setChecked(1, true, confirm);  // "No" to a foreign file leaves it unchecked
+  EXPECT_FALSE(sets.items()[1].checked);
+  sets.setChecked(2, true, confirm);  // files with a matching checksum ask nothing
   EXPECT_EQ(questions.size(), 2u);
 }
 
@@ -176,21 +176,21 @@ TEST_F(FileSetTest, RestoresSavedMarksAndDurations) {
   saved.marks["tracks.uti"] = true;
   saved.marks["Extra.tvi"] = false;
   saved.durations["Tarvexs.tvi"] = 65.0 / 86400.0;
-  sets.RestoreState(saved);
+  sets.restoreState(saved);
   EXPECT_EQ(marks(), (std::vector<bool>{true, false, true, false, true}));
-  EXPECT_EQ(sets.Hint(2), "File: " + (kFolder / "Tarvexs.tvi").string() +
+  EXPECT_EQ(sets.hint(2), "File: " + (kFolder / "Tarvexs.tvi").string() +
                               "\nNumber of detection rules: 3\nEstimated scan duration (min:sec): 01:05");
-  EXPECT_EQ(sets.Hint(0), "Number of detection rules: 29\nEstimated scan duration (min:sec): 00:00");
-  const FileSetState round = sets.SaveState();
+  EXPECT_EQ(sets.hint(0), "Number of detection rules: 29\nEstimated scan duration (min:sec): 00:00");
+  const FileSetState round = sets.saveState();
   EXPECT_TRUE(round.marks.at("Tracks.uti"));
   EXPECT_DOUBLE_EQ(round.durations.at("Tarvexs.tvi"), 65.0 / 86400.0);
 }
 
 TEST_F(FileSetTest, HandsTheCheckedSetsToTheScan) {
-  sets.StoreDuration("Tarvexs.tvi", 2.0 / 86400.0);
-  sets.StoreDuration(config::Message("Internal1"), 10.0 / 86400.0);
-  sets.SetChecked(4, true, [](const std::string&) { return true; });
-  const ScanSelection selection = sets.Selection();
+  sets.storeDuration("Tarvexs.tvi", 2.0 / 86400.0);
+  sets.storeDuration(config::Message("Internal1"), 10.0 / 86400.0);
+  sets.setChecked(4, true, [](const std::string&) { return true; });
+  const ScanSelection selection = sets.selection();
   EXPECT_EQ(selection.checks, 29 + 234 + 3 + 3 + 2);
   EXPECT_DOUBLE_EQ(selection.estimate, 12.0 / 86400.0);
   EXPECT_EQ(selection.spywareFiles,

@@ -28,16 +28,16 @@ TEST(PlugInKindRegistry, AcceptsOnlyLibrariesWithTheRequiredExports) {
   std::filesystem::copy_file(zlib, plugins / "zlib.so");
 
   PlugInKindRegistry registry;
-  registry.Load(plugins, PlugInKindRegistry::Version{1, 6, 2, 0}, "20090310");
-  EXPECT_TRUE(registry.Empty());
-  EXPECT_FALSE(registry.DoCheck("Anything", "a,b"));
+  registry.load(plugins, PlugInKindRegistry::Version{1, 6, 2, 0}, "20090310");
+  EXPECT_TRUE(registry.empty());
+  EXPECT_FALSE(registry.doCheck("Anything", "a,b"));
 }
 
 TEST(PlugInKindRegistry, AMissingFolderGivesAnEmptyRegistry) {
   PlugInKindRegistry registry;
-  registry.Load("/nonexistent/Plugins", std::nullopt, "20090310");
-  EXPECT_TRUE(registry.Empty());
-  EXPECT_FALSE(registry.Has("Anything"));
+  registry.load("/nonexistent/Plugins", std::nullopt, "20090310");
+  EXPECT_TRUE(registry.empty());
+  EXPECT_FALSE(registry.has("Anything"));
 }
 
 }  // namespace

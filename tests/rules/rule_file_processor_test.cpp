@@ -28,26 +28,26 @@ class RecordingHost : public RuleScanHost {
   std::vector<std::string> errors;
   std::vector<std::string> warnings;
 
-  bool StopRequested() const override { return stop; }
-  bool IsProductLeftOut(std::string_view product) const override {
+  bool stopRequested() const override { return stop; }
+  bool isProductLeftOut(std::string_view product) const override {
     return leftOut.contains(std::string(product));
   }
-  void ProductStarted(std::string_view product) override { products.emplace_back(product); }
-  void RuleDone(std::string_view, const ParsedRule& rule, std::string_view product, bool progress) override {
+  void productStarted(std::string_view product) override { products.emplace_back(product); }
+  void ruleDone(std::string_view, const ParsedRule& rule, std::string_view product, bool progress) override {
     std::string given;
     for (int i = 0; i < rule.givenFieldCount; ++i) given += (i > 0 ? "," : "") + rule.fields[i];
     done.push_back(std::string(product) + "|" + rule.kind + "|" + given + "|" + (progress ? "1" : "0"));
   }
-  void LineError(std::string_view title, std::string_view text) override {
+  void lineError(std::string_view title, std::string_view text) override {
     errors.push_back(std::string(title) + ": " + std::string(text));
   }
-  void IncludeFileWarning(std::string_view text) override { warnings.emplace_back(text); }
-  std::string ExpandSingle(std::string_view path) override {
+  void includeFileWarning(std::string_view text) override { warnings.emplace_back(text); }
+  std::string expandSingle(std::string_view path) override {
     std::string out(path);
     if (out.starts_with("<$WINDIR>")) out.replace(0, 9, "C:\\Windows");
     return out;
   }
-  bool AdvancedCheck(std::string_view path, std::string_view parameters) override {
+  bool advancedCheck(std::string_view path, std::string_view parameters) override {
     checks.push_back(std::string(path) + "|" + std::string(parameters));
     return checkAnswer;
   }
@@ -77,7 +77,7 @@ class RuleFileProcessorTest : public ::testing::Test {
   }
   std::vector<std::string> run(const std::vector<std::string>& lines) {
     auto p = processor();
-    p.ProcessFile(write(lines), &collectors, RuleFileGroup::Spyware);
+    p.processFile(write(lines), &collectors, RuleFileGroup::Spyware);
     return host.done;
   }
   std::string errorsLog() {
@@ -150,7 +150,7 @@ TEST_F(RuleFileProcessorTest, ReportsUnknownKindsToTheIncludeErrorsLog) {
   const auto file = write({"File:t,before-any-product", ":: Prod", "WinFile:tag,x.exe", "File:onlyone",
                            "Bogus:", "RegyRemove:t,HKEY_LOCAL_MACHINE,Software", "File:t,x,build>=20100101",
                            "0x00C0FFEE:Unknown:a b"});
-  processor().ProcessFile(file, &collectors, RuleFileGroup::Spyware);
+  processor().processFile(file, &collectors, RuleFileGroup::Spyware);
   const std::string name = file.string();
   EXPECT_EQ(errorsLog(), "2009-03-10 12:34:56 " + name + " | Prod (tag) [$" +
                              computeRuleId("WinFile", "tag,x.exe") + "]\n" + "2009-03-10 12:34:56 " + name +
@@ -184,14 +184,14 @@ TEST_F(RuleFileProcessorTest, CollectsDeferredKindsWithTheirProduct) {
 
 TEST_F(RuleFileProcessorTest, ASpywareFileWithoutCollectorsIsNotProcessed) {
   auto p = processor();
-  p.ProcessFile(write({":: P", "File:t,a"}), nullptr, RuleFileGroup::Spyware);
+  p.processFile(write({":: P", "File:t,a"}), nullptr, RuleFileGroup::Spyware);
   EXPECT_TRUE(host.products.empty());
-  p.ProcessFile(write({":: P", "File:t,a"}), nullptr, RuleFileGroup::UsageTracks);
+  p.processFile(write({":: P", "File:t,a"}), nullptr, RuleFileGroup::UsageTracks);
   EXPECT_EQ(host.done, std::vector<std::string>{"P|File|t,a|1"});
 }
 
 TEST_F(RuleFileProcessorTest, AnErrorInOneLineIsReportedAndTheNextLineFollows) {
-  evaluators.Register("File", [](RuleContext& context) {
+  evaluators.add("File", [](RuleContext& context) {
     if (context.rule.fields.at(1) == "boom") throw std::runtime_error("it broke");
   });
   const auto done = run({":: Prod", "File:t,fine", "0x12345678:File:t,boom", "File:t,after"});
@@ -202,11 +202,11 @@ TEST_F(RuleFileProcessorTest, AnErrorInOneLineIsReportedAndTheNextLineFollows) {
 
 TEST_F(RuleFileProcessorTest, CapturesAreEmptiedAtEachProductHeader) {
   std::vector<std::string> seen;
-  evaluators.Register("RegyValue",
+  evaluators.add("RegyValue",
                       [&seen](RuleContext& context) { seen.push_back(context.rule.fields.at(3)); });
   auto p = processor();
-  p.State().captures = {"c0", "c1"};
-  p.ProcessFile(write({"RegyValue:t,HKEY_CURRENT_USER,Run,<$REGMATCH1>", ":: P",
+  p.state().captures = {"c0", "c1"};
+  p.processFile(write({"RegyValue:t,HKEY_CURRENT_USER,Run,<$REGMATCH1>", ":: P",
                        "RegyValue:t,HKEY_CURRENT_USER,Run,<$REGMATCH1>"}),
                 &collectors, RuleFileGroup::Spyware);
   EXPECT_EQ(seen, (std::vector<std::string>{"c1", ""}));

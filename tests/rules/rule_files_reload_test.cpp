@@ -27,14 +27,14 @@ TEST_F(RuleFilesReload, BuildsCatalogueFileSetsAndProducts) {
   RuleFiles files;
   RuleFilesSources sources{program, data};
   sources.saved.marks["Tarvexs.tvi"] = false;
-  files.Reload(sources);
+  files.reload(sources);
   EXPECT_EQ(files.catalogue.List().Count(), 3);
-  ASSERT_EQ(files.fileSets.Items().size(), 5u);
-  EXPECT_FALSE(files.fileSets.Items()[2].checked);
+  ASSERT_EQ(files.fileSets.items().size(), 5u);
+  EXPECT_FALSE(files.fileSets.items()[2].checked);
   EXPECT_EQ(files.products.allProducts.size(), 6u);
   EXPECT_FALSE(std::filesystem::exists(data / "Includes"));
 
-  files.Reload(sources);  // a second reload replaces, never appends
+  files.reload(sources);  // a second reload replaces, never appends
   EXPECT_EQ(files.catalogue.List().Count(), 3);
 }
 
@@ -52,7 +52,7 @@ TEST_F(RuleFilesReload, PreinstallationReadsCopiesInTheDataFolder) {
   RuleFiles files;
   RuleFilesSources sources{program, data};
   sources.preinstallation = true;
-  files.Reload(sources);
+  files.reload(sources);
   EXPECT_EQ(files.catalogue.List()[0].Filename, data / "Includes" / "Extra.tvi");
   EXPECT_EQ(files.catalogue.List()[0].Products, std::vector<std::string>{"Local"});  // newer copy kept
   EXPECT_EQ(files.catalogue.List()[1].Count, 3);                                      // stale copy replaced
