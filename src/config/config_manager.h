@@ -45,7 +45,8 @@ class TVELConfigManager {
   bool ReadString(std::string_view subPath, std::string_view name, std::string& value) const;
   std::int32_t ReadIntegerDefault(std::string_view subPath, std::string_view name, std::int32_t defaultValue) const;
   std::string ReadStringDefault(std::string_view subPath, std::string_view name, std::string_view defaultValue) const;
-  // Reads one root only (the spec's "user scope only" values).
+  // Reads one root only, for values that count only in the user's own key
+  // ("Updated").
   bool ReadBoolIn(ConfigScope scope, std::string_view subPath, std::string_view name, bool& value) const;
 
   // Creates the key when missing; an empty name writes the default value.

@@ -31,7 +31,9 @@ std::string TTVXToolsLibrary::SolveEnv(std::string_view input) const {
   const auto solve = Get<abi::SolveEnvFn>("SolveEnv");
   // A string the program could not give back is not taken at all.
   if (!solve || !Has("FreeString")) return expandPlaceholdersSingle(input);
-  return TakeString(solve(text(input).c_str())).value_or(std::string());
+  // A null answer is a failure of the component: the core's expansion serves.
+  auto answer = TakeString(solve(text(input).c_str()));
+  return answer ? std::move(*answer) : expandPlaceholdersSingle(input);
 }
 
 std::optional<std::vector<std::string>> TTVXToolsLibrary::SolveEnvMulti(std::string_view input) const {
