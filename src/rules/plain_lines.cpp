@@ -1,0 +1,29 @@
+#include "rules/plain_lines.h"
+
+#include <stdexcept>
+#include <system_error>
+
+#include "rules/rule_file_container.h"
+#include "rules/text_lines.h"
+
+namespace kv::rules {
+
+bool ReadPlainLines(const std::filesystem::path& path, std::vector<std::string>& lines) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return false;
+  const auto bytes = readRuleFileBytes(path);
+  if (!bytes) throw std::runtime_error("cannot read list file " + path.string());
+  lines = splitTextLines(*bytes);
+  return true;
+}
+
+std::vector<SearchPage> parseSearchPages(const std::vector<std::string>& lines) {
+  std::vector<SearchPage> pages;
+  for (const auto& line : lines) {
+    const auto eq = line.find('=');
+    if (eq != std::string::npos) pages.push_back({line.substr(0, eq), line.substr(eq + 1)});
+  }
+  return pages;
+}
+
+}  // namespace kv::rules
