@@ -28,8 +28,7 @@ bool isUncheckedByDefault(std::string_view caption) {
   return false;
 }
 
-FileSet groupSet(std::string_view captionKey, std::string_view descriptionKey, int checks,
-                  FileSetKind kind) {
+FileSet groupSet(std::string_view captionKey, std::string_view descriptionKey, int checks, FileSetKind kind) {
   FileSet set;
   set.caption = config::Message(captionKey);
   set.description = config::Message(descriptionKey);

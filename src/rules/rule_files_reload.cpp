@@ -30,8 +30,9 @@ void copyNewerFiles(const std::filesystem::path& from, const std::filesystem::pa
     std::error_code fileError;
     if (!entry.is_regular_file(fileError)) continue;
     const auto target = to / entry.path().filename();
-    const bool current = std::filesystem::exists(target, fileError) &&
-                         std::filesystem::last_write_time(target, fileError) >= entry.last_write_time(fileError);
+    const bool current =
+        std::filesystem::exists(target, fileError) &&
+        std::filesystem::last_write_time(target, fileError) >= entry.last_write_time(fileError);
     if (!current)
       std::filesystem::copy_file(entry.path(), target, std::filesystem::copy_options::overwrite_existing,
                                  fileError);

@@ -19,9 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static const std::vector<std::string> captures = {"whole match", "group 1", ""};
   kv::rules::RuleParseInputs inputs;
   inputs.captures = &captures;
-  inputs.environment = [] {
-    return kv::rules::environmentFromText("X=1\nPATH=C:\\Windows\nEMPTY=");
-  };
+  inputs.environment = [] { return kv::rules::environmentFromText("X=1\nPATH=C:\\Windows\nEMPTY="); };
   const kv::rules::ParsedRule rule = kv::rules::parseRule(line, inputs);
   if (rule.givenFieldCount < 0 || static_cast<std::size_t>(rule.givenFieldCount) > rule.fields.size())
     __builtin_trap();

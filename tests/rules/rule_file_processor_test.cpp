@@ -202,8 +202,7 @@ TEST_F(RuleFileProcessorTest, AnErrorInOneLineIsReportedAndTheNextLineFollows) {
 
 TEST_F(RuleFileProcessorTest, CapturesAreEmptiedAtEachProductHeader) {
   std::vector<std::string> seen;
-  evaluators.add("RegyValue",
-                      [&seen](RuleContext& context) { seen.push_back(context.rule.fields.at(3)); });
+  evaluators.add("RegyValue", [&seen](RuleContext& context) { seen.push_back(context.rule.fields.at(3)); });
   auto p = processor();
   p.state().captures = {"c0", "c1"};
   p.processFile(write({"RegyValue:t,HKEY_CURRENT_USER,Run,<$REGMATCH1>", ":: P",

@@ -41,13 +41,13 @@ TEST_F(RuleFilesReload, BuildsCatalogueFileSetsAndProducts) {
 TEST_F(RuleFilesReload, PreinstallationReadsCopiesInTheDataFolder) {
   std::filesystem::create_directories(data / "Includes");
   std::ofstream(data / "Includes" / "Tarvexs.tvi") << "stale\r\n";
-  std::filesystem::last_write_time(data / "Includes" / "Tarvexs.tvi",
-                                   std::filesystem::last_write_time(program / "Includes" / "Tarvexs.tvi") -
-                                       std::chrono::hours(1));
+  std::filesystem::last_write_time(
+      data / "Includes" / "Tarvexs.tvi",
+      std::filesystem::last_write_time(program / "Includes" / "Tarvexs.tvi") - std::chrono::hours(1));
   std::ofstream(data / "Includes" / "Extra.tvi") << "newer copy\r\n:: Local\r\n";
-  std::filesystem::last_write_time(data / "Includes" / "Extra.tvi",
-                                   std::filesystem::last_write_time(program / "Includes" / "Extra.tvi") +
-                                       std::chrono::hours(1));
+  std::filesystem::last_write_time(
+      data / "Includes" / "Extra.tvi",
+      std::filesystem::last_write_time(program / "Includes" / "Extra.tvi") + std::chrono::hours(1));
 
   RuleFiles files;
   RuleFilesSources sources{program, data};
@@ -55,7 +55,7 @@ TEST_F(RuleFilesReload, PreinstallationReadsCopiesInTheDataFolder) {
   files.reload(sources);
   EXPECT_EQ(files.catalogue.List()[0].Filename, data / "Includes" / "Extra.tvi");
   EXPECT_EQ(files.catalogue.List()[0].Products, std::vector<std::string>{"Local"});  // newer copy kept
-  EXPECT_EQ(files.catalogue.List()[1].Count, 3);                                      // stale copy replaced
+  EXPECT_EQ(files.catalogue.List()[1].Count, 3);                                     // stale copy replaced
   EXPECT_TRUE(std::filesystem::exists(data / "Includes" / "Tracks.uti"));
 }
 
