@@ -1,0 +1,50 @@
+// The program's command line: switches written as "/name" (some also as
+// "-name"), compared without regard to case with nothing after the name, and
+// the options only the Linux build needs ("--target=PATH", "--drive=D:PATH",
+// "--user=NAME", "--data=PATH"). Anything else is ignored.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace kv::core {
+
+// Which leading characters a switch may be written with.
+enum class SwitchPrefix { Slash, SlashOrDash };
+
+// A Linux option that is given but unusable ("--drive=nonsense").
+class CommandLineError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct HostOptions {
+  std::optional<std::string> target;  // a folder, or "demo"
+  std::vector<std::pair<char, std::filesystem::path>> drives;
+  std::string user;
+  std::optional<std::filesystem::path> data;
+  bool help = false;
+};
+
+class CommandLine {
+ public:
+  // The arguments after the program name.
+  explicit CommandLine(std::vector<std::string> args) : args_(std::move(args)) {}
+  static CommandLine fromMain(int argc, const char* const* argv);
+
+  bool hasSwitch(std::string_view name, SwitchPrefix prefix = SwitchPrefix::Slash) const;
+  // Throws CommandLineError naming the option that cannot be used.
+  HostOptions hostOptions() const;
+
+  const std::vector<std::string>& args() const { return args_; }
+
+ private:
+  std::vector<std::string> args_;
+};
+
+}  // namespace kv::core

@@ -1,0 +1,182 @@
+#include "core/program_start.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <iterator>
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "config/config_manager.h"
+#include "config/ini_file.h"
+#include "config/product_key_values.h"
+#include "config/settings_startup.h"
+#include "config/settings_tree.h"
+#include "core/data_folder.h"
+#include "core/file_set_state.h"
+#include "core/run_mode.h"
+#include "core/single_instance.h"
+#include "core/system_start.h"
+#include "core/target_choice.h"
+#include "platform/host_folders.h"
+#include "platform/private_registry.h"
+#include "rules/rule_files_reload.h"
+
+namespace kv::core {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tarvexkv [--target=PATH|demo] [--drive=D:PATH]... [--user=NAME] [--data=PATH] [/switch]...\n"
+    "  /taskbarhide  run without a window (the only way this build runs)\n"
+    "  /autocheck /autofix /autoclose /autoupdate /autoimmunize ...  the unattended sequence\n";
+
+// Folders of the data folder that the backup and recovery steps need.
+constexpr std::array kStartFolders{"Backups", "Recovery"};
+constexpr mode_t kPrivateFolderMode = 0700;
+
+// Unattended steps that later parts of the program perform; this build says
+// so instead of pretending to run them.
+struct MissingStep {
+  bool TRunMode::*member;
+  const char* text;
+};
+constexpr std::array kMissingSteps{
+    MissingStep{&TRunMode::AutoUpdate, "Updating is not available in this build."},
+    MissingStep{&TRunMode::AutoCheck, "Scanning is not available in this build."},
+    MissingStep{&TRunMode::AutoImmunize, "Immunizing is not available in this build."},
+    MissingStep{&TRunMode::DeImmunize, "Undoing the immunization is not available in this build."},
+};
+
+void createStartFolders(const fs::path& dataFolder, std::ostream& err) {
+  for (const char* name : kStartFolders) {
+    const fs::path folder = dataFolder / name;
+    if (::mkdir(folder.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST)
+      err << "Could not force " << folder.string() << "\n";
+  }
+}
+
+// The account's first run: its product key holds nothing yet.
+bool isFirstRun(const platform::Registry& registry) {
+  const auto root = platform::RegRoot::CurrentUser;
+  return registry.values(root, platform::kProductKey).empty() && registry.subkeys(root, platform::kProductKey).empty();
+}
+
+rules::FileSetState savedFileSetState(const fs::path& dataFolder, std::ostream& err) {
+  try {
+    return readFileSetState(config::loadIniFile(dataFolder / config::kUserSettingsFile));
+  } catch (const config::IniReadError& e) {
+    err << e.what() << "\n";
+    return {};
+  }
+}
+
+// What the start leaves in the product key: "Updated" is cleared in the
+// user's own key, the program folder is recorded as "Path".
+void updateProductKey(config::TVELConfigManager& config, const fs::path& programFolder) {
+  bool updated = false;
+  if (config.ReadBoolIn(config::ConfigScope::User, "", "Updated", updated) && updated)
+    config.WriteBool("", "Updated", config::ConfigScope::User, false);
+  config.WriteString("", "Path", config::ConfigScope::User, (programFolder / "").string());
+}
+
+// Whether `folder` is `root` or lies below it, once both are resolved.
+bool isInside(const fs::path& folder, const fs::path& root) {
+  std::error_code ec;
+  const fs::path f = fs::weakly_canonical(fs::absolute(folder), ec);
+  const fs::path r = fs::weakly_canonical(fs::absolute(root), ec);
+  auto [rootEnd, folderEnd] = std::mismatch(r.begin(), r.end(), f.begin(), f.end());
+  return rootEnd == r.end() || (std::next(rootEnd) == r.end() && rootEnd->empty());
+}
+
+// The program's own files never go into the installation it works on.
+void refuseDataInTarget(const HostOptions& options, const fs::path& systemDrive) {
+  if (!options.data) return;
+  if (isInside(*options.data, systemDrive))
+    throw DataFolderError("data folder " + options.data->string() + " lies inside the target " + systemDrive.string());
+  for (const auto& [letter, root] : options.drives)
+    if (isInside(*options.data, root))
+      throw DataFolderError("data folder " + options.data->string() + " lies inside drive " + letter + ": of the target");
+}
+
+int runHeadless(const CommandLine& commandLine, const HostOptions& options, const ProgramEnvironment& env,
+                std::ostream& out, std::ostream& err) {
+  const fs::path systemDrive = chooseSystemDrive(options, env.programFolder, env.mountRoots);
+  refuseDataInTarget(options, systemDrive);
+  const DataFolders folders = chooseDataFolder(env.programFolder, options.data, env.defaultDataFolders);
+  const auto target = openTarget(options, systemDrive, folders.data);
+  for (const std::string& warning : target->warnings()) err << "warning: " << warning << "\n";
+  createStartFolders(folders.data, err);
+
+  auto productRegistry = platform::openPrivateRegistry(folders.data);
+  config::TVELConfigManager config(*productRegistry);
+  config.SetProductTag(config::kProductTag);
+
+  config::SettingsTree settings;
+  for (const std::string& line :
+       config::loadSettingsAtStart(settings, config::settingsFiles(env.programFolder, folders.data, false)))
+    err << line << "\n";
+  TRunMode mode = buildRunMode(settings, commandLine);
+
+  rules::RuleFiles ruleFiles;
+  rules::RuleFilesSources sources;
+  sources.programFolder = env.programFolder;
+  sources.dataFolder = folders.data;
+  sources.saved = savedFileSetState(folders.data, err);
+  ruleFiles.reload(sources);
+
+  const bool firstRun = isFirstRun(*productRegistry);
+  if (firstRun) applyFirstRunRule(mode, settings);
+  updateProductKey(config, env.programFolder);
+  mapRunEntriesToSettings(settings, autostartFolder());
+
+  for (const MissingStep& step : kMissingSteps)
+    if (mode.*step.member) out << step.text << "\n";
+  return kExitClean;
+}
+
+}  // namespace
+
+ProgramEnvironment hostEnvironment() {
+  ProgramEnvironment env;
+  std::error_code ec;
+  env.executable = fs::read_symlink("/proc/self/exe", ec);
+  env.programFolder = platform::programFolder();
+  env.defaultDataFolders = defaultDataCandidates();
+  env.mountRoots = hostMountRoots();
+  return env;
+}
+
+int runProgram(const CommandLine& commandLine, const ProgramEnvironment& environment, std::ostream& out,
+               std::ostream& err) {
+  HostOptions options;
+  try {
+    options = commandLine.hostOptions();
+  } catch (const CommandLineError& e) {
+    err << "tarvexkv: " << e.what() << "\n";
+    return kExitUsage;
+  }
+  if (options.help) {
+    out << kUsage;
+    return kExitClean;
+  }
+  // A second copy of the same executable file ends at once and silently.
+  const SingleInstanceLock instance(environment.executable);
+  if (!instance.acquired()) return kExitClean;
+  if (!commandLine.hasSwitch("taskbarhide", SwitchPrefix::SlashOrDash)) {
+    err << "tarvexkv: the main window is not built yet; run with /taskbarhide\n";
+    return kExitNoWindow;
+  }
+  try {
+    return runHeadless(commandLine, options, environment, out, err);
+  } catch (const std::exception& e) {
+    err << "tarvexkv: " << e.what() << "\n";
+    return kExitFailed;
+  }
+}
+
+}  // namespace kv::core

@@ -1,0 +1,71 @@
+#include "core/target_choice.h"
+
+#include "platform/drive_map.h"
+#include "platform/host_folders.h"
+
+namespace kv::core {
+namespace fs = std::filesystem;
+
+namespace {
+
+// What makes a folder a system drive: the machine's software hive.
+constexpr const char* kSystemHiveProbe = "C:\\Windows\\System32\\config\\SOFTWARE";
+constexpr int kMountSearchDepth = 2;
+
+bool holdsInstallation(const fs::path& folder) {
+  platform::DriveMap drives;
+  drives.map('C', folder);
+  return drives.existingHostPath(kSystemHiveProbe).has_value();
+}
+
+void search(const fs::path& folder, int depth, std::vector<fs::path>& found) {
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, fs::directory_options::skip_permission_denied, ec)) {
+    std::error_code entryError;
+    if (!entry.is_directory(entryError)) continue;
+    if (holdsInstallation(entry.path()))
+      found.push_back(entry.path());
+    else if (depth > 1)
+      search(entry.path(), depth - 1, found);
+  }
+}
+
+std::string optionsHint() {
+  return "name one with --target=PATH (its system drive) or --target=demo, further drives with --drive=D:PATH";
+}
+
+}  // namespace
+
+const std::vector<fs::path>& hostMountRoots() {
+  static const std::vector<fs::path> roots{"/mnt", "/media", "/run/media"};
+  return roots;
+}
+
+std::vector<fs::path> findMountedInstallations(const std::vector<fs::path>& mountRoots) {
+  std::vector<fs::path> found;
+  for (const fs::path& root : mountRoots) search(root, kMountSearchDepth, found);
+  return found;
+}
+
+fs::path chooseSystemDrive(const HostOptions& options, const fs::path& programFolder,
+                           const std::vector<fs::path>& mountRoots) {
+  if (options.target) return *options.target == kDemoTarget ? programFolder / kDemoFolder : fs::path(*options.target);
+  const std::vector<fs::path> found = findMountedInstallations(mountRoots);
+  if (found.size() == 1) return found.front();
+  if (found.empty()) throw TargetChoiceError("no mounted Windows installation found; " + optionsHint());
+  std::string names;
+  for (const fs::path& folder : found) names += (names.empty() ? "" : ", ") + folder.string();
+  throw TargetChoiceError("several Windows installations are mounted (" + names + "); " + optionsHint());
+}
+
+std::unique_ptr<platform::WindowsTarget> openTarget(const HostOptions& options, const fs::path& systemDrive,
+                                                    const fs::path& dataFolder) {
+  platform::TargetOptions target;
+  target.systemDrive = systemDrive;
+  target.drives = options.drives;
+  target.user = options.user;
+  target.hiveCopies = platform::hiveCopiesFolder(dataFolder);
+  return std::make_unique<platform::WindowsTarget>(target);
+}
+
+}  // namespace kv::core
