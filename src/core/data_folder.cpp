@@ -67,6 +67,10 @@ void preparePrivateFolder(const fs::path& folder) {
   ::close(fd);
 }
 
+bool createPrivateFolder(const fs::path& folder) {
+  return ::mkdir(folder.c_str(), kPrivateFolderMode) == 0 || errno == EEXIST;
+}
+
 std::vector<fs::path> defaultDataCandidates() {
   std::error_code ec;
   fs::path temp = fs::temp_directory_path(ec);

@@ -45,4 +45,8 @@ std::vector<std::filesystem::path> defaultDataCandidates();
 // DataFolderError.
 void preparePrivateFolder(const std::filesystem::path& folder);
 
+// One folder below the data folder, created with access for the owner only.
+// False when it is missing and cannot be created.
+bool createPrivateFolder(const std::filesystem::path& folder);
+
 }  // namespace kv::core

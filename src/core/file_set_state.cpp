@@ -17,4 +17,13 @@ rules::FileSetState readFileSetState(const config::IniFile& ini) {
   return state;
 }
 
+void writeFileSetState(config::IniFile& ini, const rules::FileSetState& state) {
+  for (const auto& [caption, checked] : state.marks) ini.write(kFileSetsSection, caption, checked ? "1" : "0");
+  for (const auto& [caption, days] : state.durations) {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, days);
+    if (error == std::errc()) ini.write(kDurationsSection, caption, std::string_view(text, end));
+  }
+}
+
 }  // namespace kv::core

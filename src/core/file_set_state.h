@@ -12,5 +12,7 @@ inline constexpr const char* kDurationsSection = "Durations";
 
 // A mark is "1" or "0"; a duration that is no number is left out.
 rules::FileSetState readFileSetState(const config::IniFile& ini);
+// Durations are written so that they read back to the same number.
+void writeFileSetState(config::IniFile& ini, const rules::FileSetState& state);
 
 }  // namespace kv::core

@@ -1,29 +1,20 @@
 #include "core/program_start.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
-#include <cerrno>
-#include <iterator>
 #include <exception>
+#include <iterator>
 #include <memory>
 #include <string>
 
 #include "config/config_manager.h"
-#include "config/ini_file.h"
-#include "config/product_key_values.h"
-#include "config/settings_startup.h"
-#include "config/settings_tree.h"
+#include "core/closing.h"
 #include "core/data_folder.h"
-#include "core/file_set_state.h"
-#include "core/run_mode.h"
 #include "core/single_instance.h"
-#include "core/system_start.h"
+#include "core/startup_sequence.h"
 #include "core/target_choice.h"
 #include "platform/host_folders.h"
 #include "platform/private_registry.h"
-#include "rules/rule_files_reload.h"
 
 namespace kv::core {
 namespace fs = std::filesystem;
@@ -37,7 +28,6 @@ constexpr const char* kUsage =
 
 // Folders of the data folder that the backup and recovery steps need.
 constexpr std::array kStartFolders{"Backups", "Recovery"};
-constexpr mode_t kPrivateFolderMode = 0700;
 
 // Unattended steps that later parts of the program perform; this build says
 // so instead of pretending to run them.
@@ -55,33 +45,8 @@ constexpr std::array kMissingSteps{
 void createStartFolders(const fs::path& dataFolder, std::ostream& err) {
   for (const char* name : kStartFolders) {
     const fs::path folder = dataFolder / name;
-    if (::mkdir(folder.c_str(), kPrivateFolderMode) != 0 && errno != EEXIST)
-      err << "Could not force " << folder.string() << "\n";
+    if (!createPrivateFolder(folder)) err << "Could not force " << folder.string() << "\n";
   }
-}
-
-// The account's first run: its product key holds nothing yet.
-bool isFirstRun(const platform::Registry& registry) {
-  const auto root = platform::RegRoot::CurrentUser;
-  return registry.values(root, platform::kProductKey).empty() && registry.subkeys(root, platform::kProductKey).empty();
-}
-
-rules::FileSetState savedFileSetState(const fs::path& dataFolder, std::ostream& err) {
-  try {
-    return readFileSetState(config::loadIniFile(dataFolder / config::kUserSettingsFile));
-  } catch (const config::IniReadError& e) {
-    err << e.what() << "\n";
-    return {};
-  }
-}
-
-// What the start leaves in the product key: "Updated" is cleared in the
-// user's own key, the program folder is recorded as "Path".
-void updateProductKey(config::TVELConfigManager& config, const fs::path& programFolder) {
-  bool updated = false;
-  if (config.ReadBoolIn(config::ConfigScope::User, "", "Updated", updated) && updated)
-    config.WriteBool("", "Updated", config::ConfigScope::User, false);
-  config.WriteString("", "Path", config::ConfigScope::User, (programFolder / "").string());
 }
 
 // Whether `folder` is `root` or lies below it, once both are resolved.
@@ -112,30 +77,20 @@ int runHeadless(const CommandLine& commandLine, const HostOptions& options, cons
   for (const std::string& warning : target->warnings()) err << "warning: " << warning << "\n";
   createStartFolders(folders.data, err);
 
-  auto productRegistry = platform::openPrivateRegistry(folders.data);
-  config::TVELConfigManager config(*productRegistry);
-  config.SetProductTag(config::kProductTag);
+  Session session;
+  session.executable = env.executable;
+  session.programFolder = env.programFolder;
+  session.folders = folders;
+  session.productKey = platform::openPrivateRegistry(folders.data);
+  session.config = std::make_unique<config::TVELConfigManager>(*session.productKey);
+  session.config->SetProductTag(config::kProductTag);
+  session.defaultDownloadFolder = target->expand("%TEMP%\\");
+  for (const std::string& line : runStartupSequence(session, commandLine)) err << line << "\n";
 
-  config::SettingsTree settings;
-  for (const std::string& line :
-       config::loadSettingsAtStart(settings, config::settingsFiles(env.programFolder, folders.data, false)))
-    err << line << "\n";
-  TRunMode mode = buildRunMode(settings, commandLine);
-
-  rules::RuleFiles ruleFiles;
-  rules::RuleFilesSources sources;
-  sources.programFolder = env.programFolder;
-  sources.dataFolder = folders.data;
-  sources.saved = savedFileSetState(folders.data, err);
-  ruleFiles.reload(sources);
-
-  const bool firstRun = isFirstRun(*productRegistry);
-  if (firstRun) applyFirstRunRule(mode, settings);
-  updateProductKey(config, env.programFolder);
-  mapRunEntriesToSettings(settings, autostartFolder());
-
+  const TRunMode& mode = session.mode;
   for (const MissingStep& step : kMissingSteps)
     if (mode.*step.member) out << step.text << "\n";
+  for (const std::string& failure : saveAtClose(session)) err << "tarvexkv: " << failure << "\n";
   return kExitClean;
 }
 

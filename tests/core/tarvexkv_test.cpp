@@ -77,6 +77,8 @@ TEST_F(TarvexkvTest, FirstRunNeitherScansNorFixesAndRecordsPath) {
   const auto second = runCommand(run(kProgramDir / "tarvexkv", "--data=" + quoted(data()) + " /autocheck -taskbarhide"));
   EXPECT_EQ(second.status, 0) << second.out;
   EXPECT_EQ(second.out, "Scanning is not available in this build.\n");
+  EXPECT_EQ(productValue(data(), "Version"), "1.6.2");
+  EXPECT_TRUE(fs::exists(data() / "Configuration.ini"));
 }
 
 TEST_F(TarvexkvTest, WithoutTaskbarHideThereIsNoWindowYet) {

@@ -1,0 +1,21 @@
+// What the program saves when it closes. Each step is done on its own: one
+// that fails (a settings file that cannot be written) does not keep the
+// others (the exclusion files) from being saved.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/session.h"
+
+namespace kv::core {
+
+// The version the program records as its last run.
+inline constexpr const char* kProgramVersion = "1.6.2";
+
+// Saves settings, file-set marks and durations, download folders, exclusion
+// files and the product key's closing values, unless "Main\AutoSave" is
+// unchecked (then nothing is written). Returns one line per failed step.
+std::vector<std::string> saveAtClose(Session& session);
+
+}  // namespace kv::core

@@ -1,0 +1,49 @@
+// What one run of the program holds between start-up and closing: its
+// folders, its product key, settings and run mode, and what came from the
+// rule and exclusion files.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "config/config_manager.h"
+#include "config/product_key_values.h"
+#include "config/settings_tree.h"
+#include "core/data_folder.h"
+#include "core/run_mode.h"
+#include "platform/registry.h"
+#include "rules/exclusion_files.h"
+#include "rules/rule_files_reload.h"
+
+namespace kv::core {
+
+// The data folder's folder of exclusion files.
+inline constexpr const char* kExcludesFolder = "Excludes";
+
+struct Session {
+  std::filesystem::path executable;
+  std::filesystem::path programFolder;
+  DataFolders folders;
+  std::unique_ptr<platform::Registry> productKey;  // the private product-key hive
+  std::unique_ptr<config::TVELConfigManager> config;
+
+  config::SettingsTree settings;
+  TRunMode mode;
+  bool firstRun = false;
+  bool updated = false;  // the updater replaced rule files since the last run
+
+  rules::RuleFiles ruleFiles;
+  std::vector<std::string> excludedProducts;  // by a single-product scan
+  rules::ExclusionLists exclusions;
+  std::vector<std::string> dialers;
+  config::ProductKeySettings productKeyValues;
+  std::vector<std::string> downloadFolders;
+  std::string resultsDir;
+  // Put into the download-folder list at closing when it is empty: the
+  // target user's temporary folder.
+  std::string defaultDownloadFolder;
+};
+
+}  // namespace kv::core

@@ -1,0 +1,83 @@
+#include "core/startup_sequence.h"
+
+#include <stdexcept>
+
+#include "config/settings_startup.h"
+#include "core/download_folders.h"
+#include "core/file_set_state.h"
+#include "core/single_product_scan.h"
+#include "core/system_start.h"
+#include "platform/private_registry.h"
+#include "rules/plain_lines.h"
+
+namespace kv::core {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kIncludesFolder = "Includes";
+
+// The account's first run: its product key holds nothing yet.
+bool isFirstRun(const platform::Registry& registry) {
+  const auto root = platform::RegRoot::CurrentUser;
+  return registry.values(root, platform::kProductKey).empty() && registry.subkeys(root, platform::kProductKey).empty();
+}
+
+void loadRuleFiles(Session& s, std::vector<std::string>& log) {
+  rules::RuleFilesSources sources;
+  sources.programFolder = s.programFolder;
+  sources.dataFolder = s.folders.data;
+  try {
+    sources.saved = readFileSetState(config::loadIniFile(s.folders.data / config::kUserSettingsFile));
+  } catch (const config::IniReadError& e) {
+    log.emplace_back(e.what());
+  }
+  s.ruleFiles.reload(sources);
+}
+
+// Plain lines; those beginning with "//" are comments. A missing or
+// unreadable list is an empty one.
+std::vector<std::string> readDialerList(const fs::path& dataFolder) {
+  std::vector<std::string> lines;
+  try {
+    if (!rules::ReadPlainLines(dataFolder / kIncludesFolder / kDialerList, lines)) return {};
+  } catch (const std::runtime_error&) {
+    return {};
+  }
+  std::erase_if(lines, [](const std::string& line) { return line.starts_with("//"); });
+  return lines;
+}
+
+// "Updated" counts only in the user's own key and is cleared there; then
+// the start values are read and the program folder recorded as "Path".
+void updateProductKey(Session& s) {
+  config::TVELConfigManager& config = *s.config;
+  if (config.ReadBoolIn(config::ConfigScope::User, "", "Updated", s.updated) && s.updated)
+    config.WriteBool("", "Updated", config::ConfigScope::User, false);
+  s.productKeyValues = config::readProductKeySettings(config);
+  config.WriteString("", "Path", config::ConfigScope::User, (s.programFolder / "").string());
+}
+
+}  // namespace
+
+std::vector<std::string> runStartupSequence(Session& s, const CommandLine& commandLine) {
+  std::vector<std::string> log =
+      config::loadSettingsAtStart(s.settings, config::settingsFiles(s.programFolder, s.folders.data, false));
+  s.mode = buildRunMode(s.settings, commandLine);
+  loadRuleFiles(s, log);
+  if (s.mode.SingleProductScan)
+    s.excludedProducts = singleProductExclusions(s.ruleFiles.products.allProductNames, s.programFolder);
+
+  s.firstRun = isFirstRun(*s.productKey);
+  if (s.firstRun) applyFirstRunRule(s.mode, s.settings);
+
+  createPrivateFolder(s.folders.data / kExcludesFolder);
+  s.exclusions.LoadAll(s.folders.data / kExcludesFolder, *s.productKey);
+  s.dialers = readDialerList(s.folders.data);
+  updateProductKey(s);
+  s.downloadFolders = readDownloadFolders(*s.config);
+  mapRunEntriesToSettings(s.settings, autostartFolder());
+  return log;
+}
+
+}  // namespace kv::core
