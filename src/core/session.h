@@ -12,6 +12,7 @@
 #include "config/product_key_values.h"
 #include "config/settings_tree.h"
 #include "core/data_folder.h"
+#include "core/processor_affinity.h"
 #include "core/run_mode.h"
 #include "platform/registry.h"
 #include "rules/exclusion_files.h"
@@ -28,6 +29,7 @@ struct Session {
   DataFolders folders;
   std::unique_ptr<platform::Registry> productKey;  // the private product-key hive
   std::unique_ptr<config::TVELConfigManager> config;
+  ProcessorAffinity affinity;  // as given at start
 
   config::SettingsTree settings;
   TRunMode mode;

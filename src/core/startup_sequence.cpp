@@ -16,6 +16,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kIncludesFolder = "Includes";
+constexpr const char* kIgnoreIncludeFileError = "Main\\IgnoreIncludeFileError";
 
 // The account's first run: its product key holds nothing yet.
 bool isFirstRun(const platform::Registry& registry) {
@@ -55,6 +56,7 @@ void updateProductKey(Session& s) {
   if (config.ReadBoolIn(config::ConfigScope::User, "", "Updated", s.updated) && s.updated)
     config.WriteBool("", "Updated", config::ConfigScope::User, false);
   s.productKeyValues = config::readProductKeySettings(config);
+  s.resultsDir = config.ReadStringDefault("", "ResultsDir", "");
   config.WriteString("", "Path", config::ConfigScope::User, (s.programFolder / "").string());
 }
 
@@ -64,6 +66,9 @@ std::vector<std::string> runStartupSequence(Session& s, const CommandLine& comma
   std::vector<std::string> log =
       config::loadSettingsAtStart(s.settings, config::settingsFiles(s.programFolder, s.folders.data, false));
   s.mode = buildRunMode(s.settings, commandLine);
+  // A node the tree keeps for old configuration files but never offers.
+  s.settings.RemoveSetting(kIgnoreIncludeFileError);
+  applyProcessorSettings(s.settings, s.affinity);
   loadRuleFiles(s, log);
   if (s.mode.SingleProductScan)
     s.excludedProducts = singleProductExclusions(s.ruleFiles.products.allProductNames, s.programFolder);

@@ -49,6 +49,7 @@ TEST_F(StartupSequenceTest, FirstRunThenLaterRun) {
 
   session_.config->WriteBool("", "Updated", config::ConfigScope::User, true);
   session_.config->WriteInteger("", "ShortcutbarWidth", config::ConfigScope::User, 5);
+  session_.config->WriteString("", "ResultsDir", config::ConfigScope::User, "/home/bob/results");
   session_.config->WriteInteger("Download directories", "C:\\Downloads", config::ConfigScope::User, 1);
   fs::create_directories(session_.folders.data / "Includes");
   std::ofstream(session_.folders.data / "Includes" / kDialerList) << "// dialers\r\nDialer.exe\r\n";
@@ -64,6 +65,8 @@ TEST_F(StartupSequenceTest, FirstRunThenLaterRun) {
   EXPECT_EQ(s.productKeyValues.shortcutbarWidth, 129);
   EXPECT_EQ(s.downloadFolders, std::vector<std::string>{"C:\\Downloads"});
   EXPECT_EQ(s.dialers, std::vector<std::string>{"Dialer.exe"});
+  EXPECT_EQ(s.resultsDir, "/home/bob/results");  // kept for the closing write
+  EXPECT_EQ(s.settings.Find("Main\\IgnoreIncludeFileError"), nullptr);
 }
 
 TEST_F(StartupSequenceTest, RegisteredSystemStartEntryShowsInTheSettings) {
