@@ -5,11 +5,14 @@
 #include <exception>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "config/config_manager.h"
 #include "core/closing.h"
 #include "core/data_folder.h"
+#include "core/message_channel.h"
+#include "core/session_messages.h"
 #include "core/single_instance.h"
 #include "core/startup_sequence.h"
 #include "core/target_choice.h"
@@ -85,7 +88,17 @@ int runHeadless(const CommandLine& commandLine, const HostOptions& options, cons
   session.config = std::make_unique<config::TVELConfigManager>(*session.productKey);
   session.config->SetProductTag(config::kProductTag);
   session.defaultDownloadFolder = target->expand("%TEMP%\\");
+  // Other programs of the product find the running program by its channel
+  // and ask it to reload what they replaced.
+  std::optional<MessageChannel> channel;
+  try {
+    channel.emplace(folders.data);
+  } catch (const MessageChannelError& e) {
+    err << "warning: " << e.what() << "\n";
+  }
   for (const std::string& line : runStartupSequence(session, commandLine)) err << line << "\n";
+  if (channel)
+    for (const std::string& message : channel->receive()) handleSessionMessage(session, message);
 
   const TRunMode& mode = session.mode;
   for (const MissingStep& step : kMissingSteps)

@@ -79,6 +79,7 @@ TEST_F(TarvexkvTest, FirstRunNeitherScansNorFixesAndRecordsPath) {
   EXPECT_EQ(second.out, "Scanning is not available in this build.\n");
   EXPECT_EQ(productValue(data(), "Version"), "1.6.2");
   EXPECT_TRUE(fs::exists(data() / "Configuration.ini"));
+  EXPECT_FALSE(fs::exists(data() / "TarvexKV.running"));  // the message channel goes with the program
 }
 
 TEST_F(TarvexkvTest, WithoutTaskbarHideThereIsNoWindowYet) {
