@@ -179,7 +179,12 @@ void createEmptyHive(const std::filesystem::path& file, std::string_view rootNam
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(hive.data().data()), static_cast<std::streamsize>(hive.data().size()));
     out.flush();
-    if (out) return;
+    if (out) {
+      out.close();
+      // Hives hold users' settings and secrets: private to their owner.
+      std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, ec);
+      if (!ec) return;
+    }
   }
   std::filesystem::remove(file, ec);
   throw RegistryError("cannot create hive " + file.string() + ": write failed");
