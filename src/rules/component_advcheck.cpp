@@ -11,7 +11,7 @@ namespace kv::rules {
 namespace {
 
 // The last five are looked up but never called.
-constexpr ExportSpec kAdvCheckExports[] = {
+constexpr ExportEntry kAdvCheckExports[] = {
     {"AdvancedCheck", true},    {"FreeString", false},      {"GetEnvironmentSize", false},
     {"GetEnvironmentText", false}, {"AdvancedCheckEx", false}, {"SetMBoxHandle", false},
     {"GetMD5CacheCount", false}, {"GetMD5CacheItem", false}, {"GetFileMD5", false},

@@ -14,7 +14,7 @@ constexpr std::string_view kFreeString = "FreeString";
 }
 
 ComponentLibrary::ComponentLibrary(const std::filesystem::path& programFolder, std::string_view dllName,
-                                   std::span<const ExportSpec> exports) {
+                                   std::span<const ExportEntry> exports) {
   const std::filesystem::path file = programFolder / hostFileName(dllName);
   handle_ = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle_) {
@@ -22,12 +22,12 @@ ComponentLibrary::ComponentLibrary(const std::filesystem::path& programFolder, s
     problem_ = "cannot load " + file.string() + ": " + (why ? why : "unknown error");
     return;
   }
-  for (const ExportSpec& spec : exports) {
-    void* address = ::dlsym(handle_, std::string(spec.name).c_str());
+  for (const ExportEntry& wanted : exports) {
+    void* address = ::dlsym(handle_, std::string(wanted.name).c_str());
     if (address) {
-      exports_.emplace(spec.name, address);
-    } else if (spec.required) {
-      problem_ = file.string() + " lacks the export " + std::string(spec.name);
+      exports_.emplace(wanted.name, address);
+    } else if (wanted.required) {
+      problem_ = file.string() + " lacks the export " + std::string(wanted.name);
       exports_.clear();
       ::dlclose(handle_);
       handle_ = nullptr;

@@ -12,7 +12,7 @@
 
 namespace kv::rules {
 
-struct ExportSpec {
+struct ExportEntry {
   std::string_view name;
   bool required;
 };
@@ -26,7 +26,7 @@ class ComponentLibrary {
   // `dllName` is the Windows name ("kelvra.dll"); the host name comes from
   // hostFileName().
   ComponentLibrary(const std::filesystem::path& programFolder, std::string_view dllName,
-                   std::span<const ExportSpec> exports);
+                   std::span<const ExportEntry> exports);
   ~ComponentLibrary();
   ComponentLibrary(const ComponentLibrary&) = delete;
   ComponentLibrary& operator=(const ComponentLibrary&) = delete;

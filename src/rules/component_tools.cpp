@@ -9,7 +9,7 @@ namespace kv::rules {
 namespace {
 
 // Every export is optional. The last six are looked up but never called.
-constexpr ExportSpec kToolsExports[] = {
+constexpr ExportEntry kToolsExports[] = {
     {"FreeString", false},         {"PreparePathSolvePE", false}, {"SolveEnv", false},
     {"SolveEnvMulti", false},      {"CompareFilenames", false},   {"CheckWinsockAndClean", false},
     {"MyDeleteFile", false},       {"ShredFile", false},          {"RASInstalled", false},
