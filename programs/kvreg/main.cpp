@@ -1,14 +1,13 @@
 // kvreg: export and import registry keys of a Windows installation on disk, or
 // of a single hive file, as ".reg" text; create empty hives.
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/hive_create.h"
+#include "platform/host_files.h"
 #include "platform/host_folders.h"
 #include "platform/reg_export.h"
 #include "platform/text_codec.h"
@@ -80,12 +79,6 @@ Args parseArgs(int argc, char** argv) {
   return a;
 }
 
-std::vector<std::uint8_t> readFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + file.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void writeFile(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
   if (file == "-") {
     std::cout.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -93,10 +86,7 @@ void writeFile(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
     if (!std::cout) throw std::runtime_error("cannot write to standard output");
     return;
   }
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw std::runtime_error("cannot write " + file.string());
+  host::writeWholeFile(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 // Where a run's hive copies go.
@@ -152,7 +142,7 @@ int exportCommand(const Args& a) {
 int importCommand(const Args& a) {
   needArgs(a, 1);
   Opened o = open(a);
-  auto ops = parseRegText(readFile(a.positional[0]), o.codePage());
+  auto ops = parseRegText(host::readWholeFileBytes(a.positional[0]), o.codePage());
   if (a.hive) {
     for (const auto& op : ops) {
       const KeyPath key = splitKeyPath(op.keyPath);

@@ -25,8 +25,6 @@ int checkCommand(const Args& args);
 int kindsCommand(const Args& args);
 
 // Shared helpers.
-std::string readFileBytes(const std::filesystem::path& path);
-void writeFileBytes(const std::filesystem::path& path, const std::string& bytes);
 // Rule text is 8-bit Windows-1252; the terminal wants UTF-8.
 std::string forDisplay(const std::string& text);
 void expectPositional(const Args& args, std::size_t count);

@@ -1,6 +1,3 @@
-#include <fstream>
-#include <sstream>
-
 #include "commands.h"
 #include "platform/text_codec.h"
 
@@ -8,20 +5,6 @@ namespace kvrules {
 
 namespace {
 constexpr unsigned kRuleCodePage = 1252;
-}
-
-std::string readFileBytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot open " + path.string());
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
-
-void writeFileBytes(const std::filesystem::path& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out) throw std::runtime_error("cannot write " + path.string());
 }
 
 std::string forDisplay(const std::string& text) { return kv::platform::ansiToUtf8(text, kRuleCodePage); }

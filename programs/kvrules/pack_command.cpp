@@ -2,6 +2,7 @@
 #include <optional>
 
 #include "commands.h"
+#include "platform/host_files.h"
 #include "rules/list_file.h"
 #include "rules/rule_file_writer.h"
 #include "rules/text_lines.h"
@@ -44,16 +45,16 @@ int packCommand(const Args& args) {
       throw UsageError("unknown option " + option);
   }
   if (!form) throw UsageError("pack needs --form");
-  auto lines = kv::rules::splitTextLines(readFileBytes(args.positional[0]));
+  auto lines = kv::rules::splitTextLines(kv::platform::host::readWholeFile(args.positional[0]));
   if (checksum) lines = kv::rules::withChecksumHeader(std::move(lines));
-  writeFileBytes(args.positional[1], kv::rules::packRuleFile(lines, *form));
+  kv::platform::host::writeWholeFile(args.positional[1], kv::rules::packRuleFile(lines, *form));
   return 0;
 }
 
 int packListCommand(const Args& args) {
   expectPositional(args, 2);
   if (!args.options.empty()) throw UsageError("unknown option " + args.options.front());
-  writeFileBytes(args.positional[1], kv::rules::encodeListFile(readFileBytes(args.positional[0])));
+  kv::platform::host::writeWholeFile(args.positional[1], kv::rules::encodeListFile(kv::platform::host::readWholeFile(args.positional[0])));
   return 0;
 }
 

@@ -4,7 +4,6 @@
 #include <ctime>
 #include <fstream>
 #include <iomanip>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -12,6 +11,7 @@
 #include "platform/file_attributes.h"
 #include "platform/file_streams.h"
 #include "platform/hive_create.h"
+#include "platform/host_files.h"
 #include "platform/reg_export.h"
 #include "platform/text_codec.h"
 
@@ -27,12 +27,6 @@ struct Line {
   int number;
   std::vector<std::string> fields;
 };
-
-std::vector<std::uint8_t> readBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ImageError("cannot read " + file.string());
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<Line> readManifest(const fs::path& file) {
   std::ifstream in(file);
@@ -106,7 +100,7 @@ void buildHive(const fs::path& description, const fs::path& output, const Line& 
   createEmptyHive(file);
   Registry reg;
   reg.mount(std::make_shared<HiveFile>(file, fs::path()), line.fields[2]);
-  const auto ops = parseRegText(asRegText(readBytes(description / line.fields[3])));
+  const auto ops = parseRegText(asRegText(host::readWholeFileBytes(description / line.fields[3])));
   const auto result = importOperations(reg, ops);
   if (!result.ok()) throw ImageError(result.failures.front());
   reg.flush();
@@ -130,7 +124,7 @@ void applyLine(const fs::path& description, const fs::path& output, const Line& 
     check(ec, "cannot set attributes of " + line.fields[1]);
   } else if (verb == "stream") {
     need(4, "PATH NAME SOURCE");
-    const auto data = readBytes(description / line.fields[3]);
+    const auto data = host::readWholeFileBytes(description / line.fields[3]);
     host::writeStream(hostPath(output, line.fields[1]), line.fields[2], data, ec);
     check(ec, "cannot write stream " + line.fields[2] + " of " + line.fields[1]);
   } else if (verb == "times") {

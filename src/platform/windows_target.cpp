@@ -161,6 +161,7 @@ void WindowsTarget::mountProfiles(const TargetOptions&) {
     p.name = lastName(p.folder);
     if (auto hive = openHive(p.folder + "\\NTUSER.DAT", false)) {
       registry_->mount(hive, "HKU\\" + sid);
+      userHives_[sid] = hive;
       p.hiveMounted = true;
     }
     for (std::string_view classes : kUserClassesFiles) {
@@ -187,8 +188,7 @@ void WindowsTarget::chooseCurrentUser(const std::string& wanted) {
     for (const auto& p : profiles_) {
       if (!p.hiveMounted || !isUserAccount(p.sid)) continue;
       std::error_code ec;
-      const auto host = drives_.existingHostPath(p.folder + "\\NTUSER.DAT");
-      const auto when = host ? fs::last_write_time(*host, ec) : fs::file_time_type{};
+      const auto when = fs::last_write_time(userHives_.at(p.sid)->file(), ec);
       if (!chosen || when > newest) {
         chosen = &p;
         newest = when;

@@ -77,7 +77,8 @@ class WindowsTarget {
   std::unique_ptr<Registry> registry_;
   std::vector<UserProfile> profiles_;
   std::vector<std::string> warnings_;
-  std::map<std::string, std::shared_ptr<HiveFile>> openHives_;
+  std::map<std::string, std::shared_ptr<HiveFile>> openHives_;  // by canonical host path
+  std::map<std::string, std::shared_ptr<HiveFile>> userHives_;  // NTUSER.DAT by SID
   std::string currentSid_;
   bool is64Bit_ = false;
   unsigned codePage_ = 1252;

@@ -1,0 +1,29 @@
+#include "platform/host_files.h"
+
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+namespace kv::platform::host {
+
+std::string readWholeFile(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) throw std::runtime_error("cannot read " + file.string());
+  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad()) throw std::runtime_error("cannot read " + file.string());
+  return bytes;
+}
+
+std::vector<std::uint8_t> readWholeFileBytes(const std::filesystem::path& file) {
+  const std::string bytes = readWholeFile(file);
+  return {bytes.begin(), bytes.end()};
+}
+
+void writeWholeFile(const std::filesystem::path& file, std::string_view bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) throw std::runtime_error("cannot write " + file.string());
+}
+
+}  // namespace kv::platform::host
