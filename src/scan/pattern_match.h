@@ -1,0 +1,53 @@
+// Matching a name or a text against a rule pattern. A pattern may begin with a
+// mode prefix ("<substr>", "<wc>", "<bool>", "<regexpr>", "<bm>"), removed
+// before matching; without one the caller's default mode applies. Safe to
+// call from several threads at once.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rules/wildcard_match.h"
+
+namespace kv::scan {
+
+enum class MatchMode {
+  Exact,              // the subject equals the pattern; no prefix selects it
+  Wildcard,           // "*" any run, "?" one byte, over the whole subject
+  Substring,          // the subject contains the pattern
+  Boolean,            // terms joined by NOT, AND and OR, left to right
+  RegularExpression,  // Perl-compatible, found anywhere in the subject
+  FastSubstring,      // as Substring, searched with Boyer-Moore-Horspool
+};
+
+struct PatternParts {
+  MatchMode mode;
+  std::string_view text;  // the pattern without its prefix
+};
+// The mode a pattern's prefix selects (prefixes compared exactly).
+PatternParts splitModePrefix(std::string_view pattern, MatchMode defaultMode);
+
+struct MatchOptions {
+  MatchMode defaultMode = MatchMode::Wildcard;
+  rules::CaseMode caseMode = rules::CaseMode::Insensitive;
+};
+
+struct MatchOutcome {
+  bool matched = false;
+  // Why a regular expression decided nothing: it does not compile, or the
+  // match ran past its limits. Empty otherwise.
+  std::string error;
+
+  explicit operator bool() const { return matched; }
+};
+
+// Texts are UTF-8. An empty substring pattern is found nowhere. A successful
+// regular-expression match replaces `captures` (when given) by every group
+// of the pattern, group 0 first, unset groups empty; any other outcome
+// leaves it unchanged.
+[[nodiscard]] MatchOutcome matchPattern(std::string_view pattern, std::string_view subject,
+                                        const MatchOptions& options = {},
+                                        std::vector<std::string>* captures = nullptr);
+
+}  // namespace kv::scan
