@@ -1,22 +1,25 @@
-// The tools component: placeholder expansion through the core's own code,
-// file-name comparison, deletion and shredding of host files, and the
-// helper exports the program looks up. It has no view of the target's
-// registry, so the Winsock exports find nothing to repair; the program's own
-// checks read the target's provider catalogue.
+// The tools component: placeholder expansion through the core's own code over
+// the tables the program hands it, file-name comparison, deletion and
+// shredding of host files, and the helper exports the program looks up. It
+// has no view of the target's registry, so the Winsock exports find nothing
+// to repair; the program's own checks read the target's provider catalogue.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <exception>
 #include <filesystem>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "component_strings.h"
 #include "platform/text_codec.h"
-#include "rules/component_services.h"
+#include "rules/placeholder_expansion.h"
 
 namespace {
 
@@ -26,6 +29,17 @@ constexpr int kMaxUniqueNameTries = 1000;
 constexpr std::size_t kShredBlock = 64 * 1024;
 
 std::atomic<int> debugMode{0};
+
+// The tables last handed over; empty until then, so texts stay as written.
+// Replaced on the program's main thread while scan threads may expand.
+std::mutex tablesLock;
+std::shared_ptr<const kv::rules::PlaceholderTables> locationTables =
+    std::make_shared<const kv::rules::PlaceholderTables>();
+
+std::shared_ptr<const kv::rules::PlaceholderTables> currentTables() {
+  const std::lock_guard lock(tablesLock);
+  return locationTables;
+}
 
 std::string randomName(int length) {
   static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -57,15 +71,28 @@ bool overwrite(int fd, off_t size, bool random, unsigned char fill) {
 
 KV_COMPONENT_EXPORT int PreparePathSolvePE(int) { return 1; }
 
+// A malformed text (or want of memory) leaves the tables as they were.
+KV_COMPONENT_EXPORT int SetLocationTables(const char* text) {
+  if (!text) return 0;
+  try {
+    auto tables = std::make_shared<const kv::rules::PlaceholderTables>(kv::rules::PlaceholderTables::fromText(text));
+    const std::lock_guard lock(tablesLock);
+    locationTables = std::move(tables);
+    return 1;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
 KV_COMPONENT_EXPORT char* SolveEnv(const char* text) {
   if (!text) return nullptr;
-  return kv::components::newString(kv::rules::expandPlaceholdersSingle(text));
+  return kv::components::newString(kv::rules::expandPlaceholdersSingle(*currentTables(), text));
 }
 
 KV_COMPONENT_EXPORT char* SolveEnvMulti(const char* text) {
   if (!text) return nullptr;
   std::string lines;
-  for (const std::string& line : kv::rules::expandPlaceholdersMulti(text)) lines += line + "\r\n";
+  for (const std::string& line : kv::rules::expandPlaceholdersMulti(*currentTables(), text)) lines += line + "\r\n";
   return kv::components::newString(lines);
 }
 

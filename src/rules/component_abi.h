@@ -12,6 +12,9 @@ using FreeStringFn = void (*)(char* text);
 
 // Tools component.
 using PreparePathSolvePEFn = int (*)(int reserved);
+// The location placeholder tables as PlaceholderTables::toText() writes
+// them; non-zero when taken. Expansion uses the tables last taken.
+using SetLocationTablesFn = int (*)(const char* tables);
 using SolveEnvFn = char* (*)(const char* text);
 using SolveEnvMultiFn = char* (*)(const char* text);  // one text per line
 using CompareFilenamesFn = int (*)(const char* text, const char* pattern);

@@ -4,10 +4,6 @@
 
 namespace kv::rules {
 
-std::string expandPlaceholdersSingle(std::string_view text) { return std::string(text); }
-
-std::vector<std::string> expandPlaceholdersMulti(std::string_view text) { return {std::string(text)}; }
-
 bool advancedParametersPass(std::string_view, std::string_view parameters) {
   return std::all_of(parameters.begin(), parameters.end(),
                      [](char c) { return c == ' ' || c == '\t' || c == ','; });

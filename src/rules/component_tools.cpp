@@ -2,7 +2,7 @@
 
 #include "rules/component_abi.h"
 #include "rules/component_file_names.h"
-#include "rules/component_services.h"
+#include "rules/placeholder_expansion.h"
 
 namespace kv::rules {
 
@@ -10,12 +10,12 @@ namespace {
 
 // Every export is optional. The last six are looked up but never called.
 constexpr ExportEntry kToolsExports[] = {
-    {"FreeString", false},         {"PreparePathSolvePE", false}, {"SolveEnv", false},
-    {"SolveEnvMulti", false},      {"CompareFilenames", false},   {"CheckWinsockAndClean", false},
-    {"MyDeleteFile", false},       {"ShredFile", false},          {"RASInstalled", false},
-    {"CompatibilityCheckEx", false}, {"RandomName", false},       {"RandomUniqueName", false},
-    {"WinSockCorrupted", false},   {"FixWinSock", false},         {"GetFlagNumber", false},
-    {"SetDebugMode", false},
+    {"FreeString", false},         {"PreparePathSolvePE", false}, {"SetLocationTables", false},
+    {"SolveEnv", false},           {"SolveEnvMulti", false},      {"CompareFilenames", false},
+    {"CheckWinsockAndClean", false}, {"MyDeleteFile", false},     {"ShredFile", false},
+    {"RASInstalled", false},       {"CompatibilityCheckEx", false}, {"RandomName", false},
+    {"RandomUniqueName", false},   {"WinSockCorrupted", false},   {"FixWinSock", false},
+    {"GetFlagNumber", false},      {"SetDebugMode", false},
 };
 
 std::string text(std::string_view s) { return std::string(s); }
@@ -27,13 +27,19 @@ TTVXToolsLibrary::TTVXToolsLibrary(const std::filesystem::path& programFolder)
   if (const auto prepare = Get<abi::PreparePathSolvePEFn>("PreparePathSolvePE")) prepare(0);
 }
 
+bool TTVXToolsLibrary::SetLocationTables(const PlaceholderTables& tables) {
+  tables_ = tables;
+  const auto set = Get<abi::SetLocationTablesFn>("SetLocationTables");
+  return set && set(tables.toText().c_str()) != 0;
+}
+
 std::string TTVXToolsLibrary::SolveEnv(std::string_view input) const {
   const auto solve = Get<abi::SolveEnvFn>("SolveEnv");
   // A string the program could not give back is not taken at all.
-  if (!solve || !Has("FreeString")) return expandPlaceholdersSingle(input);
+  if (!solve || !Has("FreeString")) return expandPlaceholdersSingle(tables_, input);
   // A null answer is a failure of the component: the core's expansion serves.
   auto answer = TakeString(solve(text(input).c_str()));
-  return answer ? std::move(*answer) : expandPlaceholdersSingle(input);
+  return answer ? std::move(*answer) : expandPlaceholdersSingle(tables_, input);
 }
 
 std::optional<std::vector<std::string>> TTVXToolsLibrary::SolveEnvMulti(std::string_view input) const {

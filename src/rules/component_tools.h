@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "rules/component_library.h"
+#include "rules/placeholder_tables.h"
 
 namespace kv::rules {
 
@@ -17,6 +18,12 @@ class TTVXToolsLibrary : public ComponentLibrary {
  public:
   // Loads the library and calls its PreparePathSolvePE(0).
   explicit TTVXToolsLibrary(const std::filesystem::path& programFolder);
+
+  // Hands the component the location placeholder tables (its
+  // "SetLocationTables" export) and keeps them for the program's own
+  // expansion. Call on the main thread before any scan; false when the
+  // component is missing or did not take them.
+  bool SetLocationTables(const PlaceholderTables& tables);
 
   // Single expansion; the core's own expansion without the export.
   std::string SolveEnv(std::string_view text) const;
@@ -36,6 +43,9 @@ class TTVXToolsLibrary : public ComponentLibrary {
   // Whether the user chose to ignore further warnings; nullopt when the
   // check is skipped for want of the export.
   std::optional<bool> CompatibilityCheckEx(std::string_view warning) const;
+
+ private:
+  PlaceholderTables tables_;
 };
 
 }  // namespace kv::rules

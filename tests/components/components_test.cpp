@@ -5,9 +5,14 @@
 
 #include <fstream>
 
+#include "platform/image_builder.h"
+#include "platform/windows_target.h"
+#include "rules/component_abi.h"
 #include "rules/component_advcheck.h"
 #include "rules/component_file_names.h"
 #include "rules/component_tools.h"
+#include "rules/placeholder_builder.h"
+#include "rules/placeholder_expansion.h"
 #include "support/temp_dir.h"
 
 namespace kv::rules {
@@ -49,10 +54,21 @@ TEST(Components, WithoutTheLibrariesTheProgramAnswersItself) {
   EXPECT_FALSE(advanced.EnvironmentText());
 }
 
+TEST(Components, WithoutTheToolsLibraryTheProgramExpandsWithItsTables) {
+  test::TempDir empty;
+  TTVXToolsLibrary tools(empty.path());
+  PlaceholderTables tables;
+  tables.addSingle("<$WINDIR>", "C:\\Windows");
+  tables.addMulti("<$WINDIR>", "C:\\Windows");
+  EXPECT_FALSE(tools.SetLocationTables(tables)) << "nobody to take them";
+  EXPECT_EQ(tools.SolveEnv("<$WINDIR>\\x.exe"), "C:\\Windows\\x.exe");
+  EXPECT_FALSE(tools.SolveEnvMulti("<$WINDIR>\\x.exe")) << "NTFile finds nothing";
+}
+
 TEST(Components, WithTheLibrariesEveryExportResolves) {
   const TTVXToolsLibrary tools(kProgram);
   ASSERT_TRUE(tools.Loaded()) << tools.Problem();
-  for (const char* name : {"PreparePathSolvePE", "SolveEnv", "SolveEnvMulti", "CompareFilenames", "CheckWinsockAndClean",
+  for (const char* name : {"PreparePathSolvePE", "SetLocationTables", "SolveEnv", "SolveEnvMulti", "CompareFilenames", "CheckWinsockAndClean",
                            "MyDeleteFile", "ShredFile", "RASInstalled", "CompatibilityCheckEx", "RandomName",
                            "RandomUniqueName", "WinSockCorrupted", "FixWinSock", "GetFlagNumber", "SetDebugMode",
                            "FreeString"}) {
@@ -84,6 +100,34 @@ TEST(Components, TheToolsComponentAnswers) {
   EXPECT_EQ(tools.MyDeleteFile(victim), true) << "a file already gone counts as deleted";
   EXPECT_FALSE(tools.ShredFile(3, victim));
   EXPECT_EQ(tools.CompatibilityCheckEx("warning"), false);
+}
+
+// A 64-bit installation with two users on C: and an XP one on D:.
+TEST(Components, TheToolsComponentExpandsLikeTheProgram) {
+  test::TempDir dir;
+  platform::buildImage(fs::path(KV_TEST_DATA) / "images" / "shellfolders", dir.path() / "C");
+  platform::buildImage(fs::path(KV_TEST_DATA) / "images" / "xp32", dir.path() / "D");
+  platform::WindowsTarget target({dir.path() / "C", {{'D', dir.path() / "D"}}, "", dir.path() / "copies"});
+  target.mountOtherInstallations();
+  const PlaceholderTables tables = buildPlaceholderTables(target);
+
+  TTVXToolsLibrary tools(kProgram);
+  ASSERT_TRUE(tools.Loaded()) << tools.Problem();
+  ASSERT_TRUE(tools.SetLocationTables(tables));
+  EXPECT_EQ(tools.SolveEnv("<$WINDIR>"), "C:\\Windows");
+  EXPECT_EQ(tools.SolveEnvMulti("<$WINDIR>"), (std::vector<std::string>{"C:\\Windows", "D:\\WINDOWS"}));
+  for (const char* text : {"<$PROGRAMFILES>\\Bad\\bad.dll", "<$APPDATA>\\x.exe", "<$FIXEDDRIVES>\\<$APPDATA>",
+                           "<regexpr>^<$WINDIR>\\\\x\\.exe$", "Data=<regexpr><$SYSDIR>", "<$COMMONMUSIC>\\x.mp3",
+                           "<$LOCALSETTINGS>\\x", "<$UNKNOWN>\\x", "C:\\plain\\path.exe"}) {
+    EXPECT_EQ(tools.SolveEnv(text), expandPlaceholdersSingle(tables, text)) << text;
+    EXPECT_EQ(tools.SolveEnvMulti(text), expandPlaceholdersMulti(tables, text)) << text;
+  }
+
+  // The component refuses a malformed text and keeps the tables it has.
+  const auto set = tools.Get<abi::SetLocationTablesFn>("SetLocationTables");
+  EXPECT_EQ(set("[Single]\nWINDIR=D:\\Windows\n"), 0);
+  EXPECT_EQ(set(nullptr), 0);
+  EXPECT_EQ(tools.SolveEnv("<$WINDIR>"), "C:\\Windows");
 }
 
 TEST(Components, TheAdvancedCheckComponentAnswers) {
