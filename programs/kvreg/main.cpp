@@ -54,18 +54,23 @@ Args parseArgs(int argc, char** argv) {
       if (arg.rfind(prefix, 0) == 0) return arg.substr(prefix.size());
       return std::nullopt;
     };
-    if (auto v = valueOf("--target=")) {
-      a.target = *v == "demo" ? programFolder() / "Demo" : fs::path(*v);
-    } else if (auto v = valueOf("--hive=")) {
-      a.hive = *v;
-    } else if (auto v = valueOf("--data=")) {
-      a.data = *v;
-    } else if (auto v = valueOf("--user=")) {
-      a.user = *v;
-    } else if (auto v = valueOf("--drive=")) {
-      if (v->size() < 3 || (*v)[1] != ':' || !std::isalpha(static_cast<unsigned char>((*v)[0])))
-        throw UsageError("bad --drive value \"" + *v + "\" (expected LETTER:PATH)");
-      a.drives.emplace_back(static_cast<char>(std::toupper(static_cast<unsigned char>((*v)[0]))), v->substr(2));
+    const auto target = valueOf("--target=");
+    const auto hive = valueOf("--hive=");
+    const auto data = valueOf("--data=");
+    const auto user = valueOf("--user=");
+    const auto drive = valueOf("--drive=");
+    if (target) {
+      a.target = *target == "demo" ? programFolder() / "Demo" : fs::path(*target);
+    } else if (hive) {
+      a.hive = *hive;
+    } else if (data) {
+      a.data = *data;
+    } else if (user) {
+      a.user = *user;
+    } else if (drive) {
+      if (drive->size() < 3 || (*drive)[1] != ':' || !std::isalpha(static_cast<unsigned char>((*drive)[0])))
+        throw UsageError("bad --drive value \"" + *drive + "\" (expected LETTER:PATH)");
+      a.drives.emplace_back(static_cast<char>(std::toupper(static_cast<unsigned char>((*drive)[0]))), drive->substr(2));
     } else if (arg == "--regedit4") {
       a.regedit4 = true;
     } else if (arg.rfind("--", 0) == 0) {

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "config/ini_file.h"
+#include "config/program_identity.h"
 #include "config/settings_startup.h"
 #include "core/download_folders.h"
 #include "core/file_set_state.h"
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kAutoSaveSetting = "Main\\AutoSave";
-constexpr std::array kClosingFolders{kExcludesFolder, "Logs", "Recovery", "Backups"};
+constexpr std::array kClosingFolders{kExcludesFolder, kLogsFolder, kRecoveryFolder, kBackupsFolder};
 
 void saveConfiguration(Session& s) {
   const fs::path file = s.folders.data / config::kUserSettingsFile;
@@ -39,7 +40,8 @@ void saveProductKeyValues(Session& s) {
   config::TVELConfigManager& config = *s.config;
   config.WriteInteger("", "ShortcutbarWidth", config::ConfigScope::User, s.productKeyValues.shortcutbarWidth);
   config.WriteString("", "ResultsDir", config::ConfigScope::User, s.resultsDir);
-  config.WriteString("", "Version", config::ConfigScope::User, kProgramVersion);
+  config.WriteString("", "Version", config::ConfigScope::User, config::kProgramVersion);
+  config::writeReportBoxes(config, s.reportBoxes);
 }
 
 struct ClosingStep {

@@ -10,9 +10,6 @@
 
 namespace kv::core {
 
-// The version the program records as its last run.
-inline constexpr const char* kProgramVersion = "1.6.2";
-
 // Saves settings, file-set marks and durations, download folders, exclusion
 // files and the product key's closing values, unless "Main\AutoSave" is
 // unchecked (then nothing is written). Returns one line per failed step.

@@ -9,8 +9,11 @@
 #include <string>
 
 #include "config/config_manager.h"
+#include "config/tweaks.h"
 #include "core/closing.h"
 #include "core/data_folder.h"
+#include "core/former_key_migration.h"
+#include "core/hive_mask.h"
 #include "core/message_channel.h"
 #include "core/session_messages.h"
 #include "core/single_instance.h"
@@ -30,7 +33,7 @@ constexpr const char* kUsage =
     "  /autocheck /autofix /autoclose /autoupdate /autoimmunize ...  the unattended sequence\n";
 
 // Folders of the data folder that the backup and recovery steps need.
-constexpr std::array kStartFolders{"Backups", "Recovery"};
+constexpr std::array kStartFolders{kBackupsFolder, kRecoveryFolder};
 
 // Unattended steps that later parts of the program perform; this build says
 // so instead of pretending to run them.
@@ -71,23 +74,38 @@ void refuseDataInTarget(const HostOptions& options, const fs::path& systemDrive)
       throw DataFolderError("data folder " + options.data->string() + " lies inside drive " + letter + ": of the target");
 }
 
+// Tweaks are the administrator's, kept beside the program.
+bool userHivesDisabled(platform::Registry& ownRegistry, const ProgramEnvironment& env, std::ostream& err) {
+  try {
+    if (!config::mountTweaks(ownRegistry, env.programFolder / config::kTweaksHiveFile)) return false;
+  } catch (const platform::RegistryError& e) {
+    err << "warning: " << e.what() << "\n";
+    return false;
+  }
+  return config::TTweaks(ownRegistry, env.executable.filename().string()).TweakBool("DisableUserHivesLoading", false);
+}
+
 int runHeadless(const CommandLine& commandLine, const HostOptions& options, const ProgramEnvironment& env,
                 std::ostream& out, std::ostream& err) {
   const fs::path systemDrive = chooseSystemDrive(options, env.programFolder, env.mountRoots);
   refuseDataInTarget(options, systemDrive);
   const DataFolders folders = chooseDataFolder(env.programFolder, options.data, env.defaultDataFolders);
-  const auto target = openTarget(options, systemDrive, folders.data);
-  for (const std::string& warning : target->warnings()) err << "warning: " << warning << "\n";
-  createStartFolders(folders.data, err);
 
   Session session;
   session.executable = env.executable;
   session.programFolder = env.programFolder;
   session.folders = folders;
   session.productKey = platform::openPrivateRegistry(folders.data);
+  migrateFormerProductKey(*session.productKey);
+  const HiveMask mask = computeHiveMask(commandLine, userHivesDisabled(*session.productKey, env, err));
+  session.target = openTarget(options, {systemDrive, folders.data, mask, env.mountRoots});
+  for (const std::string& warning : session.target->warnings()) err << "warning: " << warning << "\n";
+  registerHiveManagerApp(*session.productKey, env.executable);
+  createStartFolders(folders.data, err);
+
   session.config = std::make_unique<config::TVELConfigManager>(*session.productKey);
   session.config->SetProductTag(config::kProductTag);
-  session.defaultDownloadFolder = target->expand("%TEMP%\\");
+  session.defaultDownloadFolder = session.target->expand("%TEMP%\\");
   // Other programs of the product find the running program by its channel
   // and ask it to reload what they replaced.
   std::optional<MessageChannel> channel;

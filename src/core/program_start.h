@@ -8,14 +8,10 @@
 #include <vector>
 
 #include "core/command_line.h"
+#include "core/exit_codes.h"
 
 namespace kv::core {
 
-// Exit codes of the program.
-inline constexpr int kExitClean = 0;
-inline constexpr int kExitUsage = 2;
-inline constexpr int kExitFailed = 3;
-inline constexpr int kExitNoWindow = 4;
 
 struct ProgramEnvironment {
   std::filesystem::path executable;

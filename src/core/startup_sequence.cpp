@@ -2,11 +2,14 @@
 
 #include <stdexcept>
 
+#include "config/fixed_ini_files.h"
 #include "config/settings_startup.h"
+#include "core/file_types.h"
 #include "core/download_folders.h"
 #include "core/file_set_state.h"
 #include "core/single_product_scan.h"
 #include "core/system_start.h"
+#include "platform/host_folders.h"
 #include "platform/private_registry.h"
 #include "rules/plain_lines.h"
 
@@ -18,10 +21,9 @@ namespace {
 constexpr const char* kIncludesFolder = "Includes";
 constexpr const char* kIgnoreIncludeFileError = "Main\\IgnoreIncludeFileError";
 
-// The account's first run: its product key holds nothing yet.
+// The account's first run: it has no product key yet.
 bool isFirstRun(const platform::Registry& registry) {
-  const auto root = platform::RegRoot::CurrentUser;
-  return registry.values(root, platform::kProductKey).empty() && registry.subkeys(root, platform::kProductKey).empty();
+  return !registry.keyExists(platform::RegRoot::CurrentUser, platform::kProductKey);
 }
 
 void loadRuleFiles(Session& s, std::vector<std::string>& log) {
@@ -60,15 +62,43 @@ void updateProductKey(Session& s) {
   config.WriteString("", "Path", config::ConfigScope::User, (s.programFolder / "").string());
 }
 
+// The installation defaults may put backups elsewhere; a folder that cannot
+// be made keeps them in the data folder.
+void chooseBackupFolder(Session& s, std::vector<std::string>& log) {
+  s.backupFolder = s.folders.data / kBackupsFolder;
+  try {
+    const std::string wanted = config::readInstallationDefaults(s.programFolder).backupDir;
+    if (wanted.empty()) return;
+    const fs::path folder = fs::absolute(s.programFolder / wanted);
+    if (createPrivateFolder(folder))
+      s.backupFolder = folder;
+    else
+      log.push_back("Could not force " + folder.string());
+  } catch (const config::IniReadError& e) {
+    log.emplace_back(e.what());
+  }
+}
+
+void registerHostFileTypes(const Session& s, std::vector<std::string>& log) {
+  try {
+    registerFileTypes(platform::xdgDataHome(), s.executable, s.programFolder);
+  } catch (const std::exception& e) {
+    log.push_back(std::string("file types not registered: ") + e.what());
+  }
+}
+
 }  // namespace
 
 std::vector<std::string> runStartupSequence(Session& s, const CommandLine& commandLine) {
+  config::readReportBoxes(*s.config, s.reportBoxes);
   std::vector<std::string> log =
       config::loadSettingsAtStart(s.settings, config::settingsFiles(s.programFolder, s.folders.data, false));
   s.mode = buildRunMode(s.settings, commandLine);
+  registerHostFileTypes(s, log);
   // A node the tree keeps for old configuration files but never offers.
   s.settings.RemoveSetting(kIgnoreIncludeFileError);
   applyProcessorSettings(s.settings, s.affinity);
+  chooseBackupFolder(s, log);
   loadRuleFiles(s, log);
   if (s.mode.SingleProductScan)
     s.excludedProducts = singleProductExclusions(s.ruleFiles.products.allProductNames, s.programFolder);

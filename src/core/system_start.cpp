@@ -1,13 +1,14 @@
 #include "core/system_start.h"
 
 #include <array>
-#include <cstdlib>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <vector>
 
 #include "config/atomic_file.h"
+#include "core/desktop_entry.h"
+#include "platform/host_folders.h"
 
 namespace kv::core {
 namespace fs = std::filesystem;
@@ -44,27 +45,6 @@ constexpr std::array kRunEntrySwitches{
 constexpr const char* kExecKey = "Exec=";
 constexpr const char* kCommandKey = "X-TarvexKV-Command=";
 
-// One argument of a desktop entry's Exec key: quoted when it needs it, with
-// the characters the quoting reserves escaped, then every backslash doubled
-// and "%" doubled for the file's own string syntax.
-std::string execArgument(const std::string& arg) {
-  bool needsQuotes = arg.empty();
-  std::string quoted;
-  for (char c : arg) {
-    if (std::string_view(" \t\n\"'\\><~|&;$*?#()`").find(c) != std::string_view::npos) needsQuotes = true;
-    if (c == '"' || c == '`' || c == '$' || c == '\\') quoted += '\\';
-    quoted += c;
-  }
-  if (needsQuotes) quoted = '"' + quoted + '"';
-  std::string escaped;
-  for (char c : quoted) {
-    if (c == '\\') escaped += '\\';
-    if (c == '%') escaped += '%';
-    escaped += c;
-  }
-  return escaped;
-}
-
 std::vector<std::string> commandSwitches(const config::SettingsTree& settings) {
   std::vector<std::string> switches;
   for (const RunEntrySwitch& row : kRunEntrySwitches)
@@ -79,7 +59,7 @@ std::string desktopEntry(const config::SettingsTree& settings, const fs::path& e
   argv.push_back(executable.string());
   for (std::string& s : commandSwitches(settings)) argv.push_back(std::move(s));
   std::string exec;
-  for (const std::string& arg : argv) exec += (exec.empty() ? "" : " ") + execArgument(arg);
+  for (const std::string& arg : argv) exec += (exec.empty() ? "" : " ") + desktopExecArgument(arg);
   return "[Desktop Entry]\nType=Application\nName=Tarvex - Kolvane\n" + std::string(kExecKey) + exec + "\n" +
          kCommandKey + runEntryCommand(settings, executable) + "\nX-GNOME-Autostart-enabled=true\n";
 }
@@ -113,11 +93,7 @@ std::optional<std::string> entryCommand(const fs::path& entryFile) {
 
 }  // namespace
 
-fs::path autostartFolder() {
-  if (const char* config = std::getenv("XDG_CONFIG_HOME"); config && *config) return fs::path(config) / "autostart";
-  const char* home = std::getenv("HOME");
-  return fs::path(home && *home ? home : "/root") / ".config" / "autostart";
-}
+fs::path autostartFolder() { return platform::xdgConfigHome() / "autostart"; }
 
 std::string runEntryCommand(const config::SettingsTree& settings, const fs::path& executable) {
   std::string command = "\"" + executable.string() + "\"";

@@ -1,5 +1,7 @@
 #include "core/target_choice.h"
 
+#include <algorithm>
+
 #include "platform/drive_map.h"
 #include "platform/host_folders.h"
 
@@ -27,6 +29,29 @@ void search(const fs::path& folder, int depth, std::vector<fs::path>& found) {
       found.push_back(entry.path());
     else if (depth > 1)
       search(entry.path(), depth - 1, found);
+  }
+}
+
+bool sameFolder(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  return fs::equivalent(a, b, ec);
+}
+
+// Installations mounted on the host that no drive letter serves yet get the
+// next free letters from D on.
+void mapFoundInstallations(const platform::TargetOptions& target, platform::WindowsTarget& opened,
+                           const std::vector<fs::path>& mountRoots) {
+  auto mapped = [&](const fs::path& folder) {
+    if (sameFolder(folder, target.systemDrive)) return true;
+    return std::any_of(target.drives.begin(), target.drives.end(),
+                       [&](const auto& drive) { return sameFolder(folder, drive.second); });
+  };
+  char next = 'D';
+  for (const fs::path& folder : findMountedInstallations(mountRoots)) {
+    if (mapped(folder)) continue;
+    while (next <= 'Z' && opened.drives().root(next)) ++next;
+    if (next > 'Z') return;
+    opened.mapDrive(next++, folder);
   }
 }
 
@@ -58,14 +83,19 @@ fs::path chooseSystemDrive(const HostOptions& options, const fs::path& programFo
   throw TargetChoiceError("several Windows installations are mounted (" + names + "); " + optionsHint());
 }
 
-std::unique_ptr<platform::WindowsTarget> openTarget(const HostOptions& options, const fs::path& systemDrive,
-                                                    const fs::path& dataFolder) {
+std::unique_ptr<platform::WindowsTarget> openTarget(const HostOptions& options, const TargetChoice& choice) {
   platform::TargetOptions target;
-  target.systemDrive = systemDrive;
+  target.systemDrive = choice.systemDrive;
   target.drives = options.drives;
   target.user = options.user;
-  target.hiveCopies = platform::hiveCopiesFolder(dataFolder);
-  return std::make_unique<platform::WindowsTarget>(target);
+  target.hiveCopies = platform::hiveCopiesFolder(choice.dataFolder);
+  target.otherUserHives = choice.mask.otherUsers;
+  auto opened = std::make_unique<platform::WindowsTarget>(target);
+  if (choice.mask.otherInstallations || opened->isPreinstallation()) {
+    mapFoundInstallations(target, *opened, choice.mountRoots);
+    opened->mountOtherInstallations();
+  }
+  return opened;
 }
 
 }  // namespace kv::core

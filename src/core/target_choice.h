@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/command_line.h"
+#include "core/hive_mask.h"
 #include "platform/windows_target.h"
 
 namespace kv::core {
@@ -33,9 +34,17 @@ const std::vector<std::filesystem::path>& hostMountRoots();
 std::filesystem::path chooseSystemDrive(const HostOptions& options, const std::filesystem::path& programFolder,
                                         const std::vector<std::filesystem::path>& mountRoots);
 
-// Opens the installation; hives are copied below `dataFolder` before the
-// run's first write to them.
-std::unique_ptr<platform::WindowsTarget> openTarget(const HostOptions& options, const std::filesystem::path& systemDrive,
-                                                    const std::filesystem::path& dataFolder);
+struct TargetChoice {
+  std::filesystem::path systemDrive;
+  std::filesystem::path dataFolder;  // hives are copied below it before the run's first write to them
+  HiveMask mask;
+  // Where further installations are looked for when the mask wants them.
+  std::vector<std::filesystem::path> mountRoots;
+};
+
+// Opens the installation with the hives the mask selects. Further
+// installations are looked for on the drives of "--drive" and, when they are
+// mounted on the host beside the target, on the next free drive letters.
+std::unique_ptr<platform::WindowsTarget> openTarget(const HostOptions& options, const TargetChoice& choice);
 
 }  // namespace kv::core

@@ -16,11 +16,24 @@ fs::path programFolder() {
   return ec ? fs::current_path() : exe.parent_path();
 }
 
+fs::path xdgConfigHome() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return xdg;
+  const char* home = std::getenv("HOME");
+  return fs::path(home && *home ? home : "/root") / ".config";
+}
+
+fs::path xdgDataHome() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return xdg;
+  const char* home = std::getenv("HOME");
+  return fs::path(home && *home ? home : "/root") / ".local" / "share";
+}
+
 fs::path defaultDataFolder() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / kDataFolderName;
-  if (const char* home = std::getenv("HOME"); home && *home)
-    return fs::path(home) / ".local" / "share" / kDataFolderName;
-  return fs::path("/var/lib") / kDataFolderName;
+  const char* xdg = std::getenv("XDG_DATA_HOME");
+  const char* home = std::getenv("HOME");
+  // Root without a home keeps its data where services keep theirs.
+  if ((!xdg || !*xdg) && (!home || !*home)) return fs::path("/var/lib") / kDataFolderName;
+  return xdgDataHome() / kDataFolderName;
 }
 
 fs::path hiveCopiesFolder(const fs::path& dataFolder) {

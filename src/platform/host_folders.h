@@ -12,6 +12,10 @@ std::filesystem::path programFolder();
 // $XDG_DATA_HOME/Tarvex - Kolvane (or ~/.local/share/...); for root without
 // a home, /var/lib/Tarvex - Kolvane.
 std::filesystem::path defaultDataFolder();
+// The user's XDG base folders: $XDG_CONFIG_HOME or ~/.config, and
+// $XDG_DATA_HOME or ~/.local/share.
+std::filesystem::path xdgConfigHome();
+std::filesystem::path xdgDataHome();
 // A fresh folder below `dataFolder` for the copies of the hives this run
 // writes: "Hive copies/<date-time>".
 std::filesystem::path hiveCopiesFolder(const std::filesystem::path& dataFolder);

@@ -20,8 +20,11 @@ std::unique_ptr<Registry> openPrivateRegistry(const fs::path& dataFolder) {
   // The program's own settings need no safety copy before each run's writes.
   auto hive = std::make_shared<HiveFile>(file, fs::path());
   auto reg = std::make_unique<Registry>();
-  reg->mount(hive, std::string("HKU\\") + kPrivateUser + "\\" + kProductKey, kUserHalf);
-  reg->mount(hive, std::string("HKLM\\") + kProductKey, kMachineHalf);
+  // The user half is a whole user key, the machine half the machine's
+  // SOFTWARE, so keys of the company's former name and the hive manager's
+  // key live beside the product key.
+  reg->mount(hive, std::string("HKU\\") + kPrivateUser, kUserHalf);
+  reg->mount(hive, "HKLM\\SOFTWARE", kMachineHalf);
   reg->setCurrentUser(kPrivateUser);
   hive->createKey({kUserHalf});
   hive->createKey({kMachineHalf});

@@ -14,8 +14,8 @@ namespace kv::platform {
 inline constexpr const char* kProductKey = "SOFTWARE\\Brenwick Limited\\TarvexKnV";
 
 // Opens (creating when missing) the private hive in `dataFolder` and returns
-// a registry in which HKCU\<product key> and HKLM\<product key> are its two
-// halves. Changes reach the file on flush().
+// a registry in which HKCU and HKLM\SOFTWARE are its two halves. Changes
+// reach the file on flush().
 std::unique_ptr<Registry> openPrivateRegistry(const std::filesystem::path& dataFolder);
 
 }  // namespace kv::platform

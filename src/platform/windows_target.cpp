@@ -98,8 +98,9 @@ WindowsTarget::WindowsTarget(const TargetOptions& options)
   drives_.map('C', options.systemDrive);
   for (const auto& [letter, root] : options.drives) drives_.map(letter, root);
   mountMachineHives(options);
-  mountProfiles(options);
+  findProfiles();
   chooseCurrentUser(options.user);
+  mountUserHives(options.otherUserHives);
 }
 
 WindowsTarget::~WindowsTarget() = default;
@@ -151,7 +152,7 @@ void WindowsTarget::mountMachineHives(const TargetOptions&) {
   }
 }
 
-void WindowsTarget::mountProfiles(const TargetOptions&) {
+void WindowsTarget::findProfiles() {
   const auto machineEnv = environment("-");
   for (const auto& sid : registry_->subkeys(RegRoot::LocalMachine, kProfileList)) {
     const auto image = registry_->stringValue(RegRoot::LocalMachine, std::string(kProfileList) + "\\" + sid,
@@ -159,46 +160,133 @@ void WindowsTarget::mountProfiles(const TargetOptions&) {
     if (!image || sid == "S-1-5-18") continue;
     UserProfile p{sid, expandWith(*image, machineEnv), "", false, false};
     p.name = lastName(p.folder);
-    if (auto hive = openHive(p.folder + "\\NTUSER.DAT", false)) {
-      registry_->mount(hive, "HKU\\" + sid);
-      userHives_[sid] = hive;
-      p.hiveMounted = true;
-    }
-    for (std::string_view classes : kUserClassesFiles) {
-      if (auto hive = openHive(p.folder + "\\" + std::string(classes), false)) {
-        registry_->mount(hive, "HKU\\" + sid + "_Classes", "", HiveRole::UserClasses);
-        registry_->alias("HKU\\" + sid + "\\Software\\Classes", "HKU\\" + sid + "_Classes");
-        p.classesMounted = true;
-        break;
-      }
-    }
     profiles_.push_back(std::move(p));
   }
 }
 
 void WindowsTarget::chooseCurrentUser(const std::string& wanted) {
+  auto hiveFile = [&](const UserProfile& p) { return drives_.existingHostPath(p.folder + "\\NTUSER.DAT"); };
   const UserProfile* chosen = nullptr;
   if (!wanted.empty()) {
     for (const auto& p : profiles_)
-      if (p.hiveMounted && (equalsNoCase(p.sid, wanted) || equalsNoCase(p.name, wanted))) chosen = &p;
+      if ((equalsNoCase(p.sid, wanted) || equalsNoCase(p.name, wanted)) && hiveFile(p)) chosen = &p;
     if (!chosen) throw std::runtime_error("no user profile \"" + wanted + "\" with a hive in the target");
   } else {
     // The profile whose NTUSER.DAT was written last.
     fs::file_time_type newest{};
     for (const auto& p : profiles_) {
-      if (!p.hiveMounted || !isUserAccount(p.sid)) continue;
+      if (!isUserAccount(p.sid)) continue;
+      const auto file = hiveFile(p);
+      if (!file) continue;
       std::error_code ec;
-      const auto when = fs::last_write_time(userHives_.at(p.sid)->file(), ec);
+      const auto when = fs::last_write_time(*file, ec);
       if (!chosen || when > newest) {
         chosen = &p;
         newest = when;
       }
     }
   }
-  if (chosen) {
-    currentSid_ = chosen->sid;
-    registry_->setCurrentUser(currentSid_);
+  if (chosen) currentSid_ = chosen->sid;
+}
+
+bool WindowsTarget::mountUserHive(const std::string& hkuKey, const std::string& profileFolder) {
+  auto hive = openHive(profileFolder + "\\NTUSER.DAT", false);
+  if (!hive) return false;
+  registry_->mount(hive, "HKU\\" + hkuKey);
+  userHives_[hkuKey] = hive;
+  for (std::string_view classes : kUserClassesFiles) {
+    if (auto classesHive = openHive(profileFolder + "\\" + std::string(classes), false)) {
+      registry_->mount(classesHive, "HKU\\" + hkuKey + "_Classes", "", HiveRole::UserClasses);
+      registry_->alias("HKU\\" + hkuKey + "\\Software\\Classes", "HKU\\" + hkuKey + "_Classes");
+      break;
+    }
   }
+  return true;
+}
+
+void WindowsTarget::mountUserHives(bool everyProfile) {
+  for (auto& p : profiles_) {
+    if (!everyProfile && p.sid != currentSid_) continue;
+    p.hiveMounted = mountUserHive(p.sid, p.folder);
+    p.classesMounted = registry_->keyExists(RegRoot::Users, p.sid + "_Classes");
+  }
+  if (!currentSid_.empty()) registry_->setCurrentUser(currentSid_);
+}
+
+std::string OtherInstallation::pathHere(std::string_view ownPath) const {
+  if (ownPath.size() >= 2 && equalsNoCase(ownPath.substr(0, 2), ownSystemDrive))
+    return std::string(1, drive) + ":" + std::string(ownPath.substr(2));
+  return std::string(ownPath);
+}
+
+void WindowsTarget::mountOtherInstallations() {
+  for (char letter = 'D'; letter <= 'Z'; ++letter) {
+    if (!drives_.root(letter)) continue;
+    for (const char* folder : {"WINDOWS", "WINNT"}) {
+      const std::string windows = std::string(1, letter) + ":\\" + folder;
+      if (drives_.existingHostPath(windows + "\\System32\\config\\SOFTWARE")) {
+        mountInstallation(letter, windows);
+        break;
+      }
+    }
+  }
+}
+
+void WindowsTarget::mountInstallation(char letter, const std::string& windowsFolder) {
+  const std::string config = windowsFolder + "\\System32\\config\\";
+  auto software = openHive(config + "SOFTWARE", false);
+  if (!software) return;
+  OtherInstallation inst;
+  inst.drive = letter;
+  inst.registryPrefix = std::string("PE_") + letter + "\\";
+  const std::string hklm = "HKLM\\" + inst.registryPrefix;
+  registry_->mount(software, hklm + "SOFTWARE", "", HiveRole::Software);
+  const std::string softwareKey = inst.registryPrefix + "SOFTWARE";
+  if (auto system = openHive(config + "SYSTEM", false)) {
+    registry_->mount(system, hklm + "SYSTEM");
+    const auto current = registry_->numberValue(RegRoot::LocalMachine, inst.registryPrefix + "SYSTEM\\Select", "Current");
+    char setName[32];
+    std::snprintf(setName, sizeof setName, "SYSTEM\\ControlSet%03d", current ? static_cast<int>(*current) : 1);
+    registry_->alias(hklm + "SYSTEM\\CurrentControlSet", hklm + setName);
+  }
+  const std::string ownRoot =
+      registry_->stringValue(RegRoot::LocalMachine, softwareKey + "\\Microsoft\\Windows NT\\CurrentVersion", "SystemRoot")
+          .value_or("C:\\" + lastName(windowsFolder));
+  inst.ownSystemDrive = ownRoot.substr(0, 2);
+  inst.systemRoot = inst.pathHere(ownRoot);
+  inst.is64Bit = registry_->keyExists(RegRoot::LocalMachine, softwareKey + "\\Wow6432Node");
+
+  // Its profile paths name its own drive and its own variables.
+  const std::map<std::string, std::string> ownEnv{{"SystemDrive", inst.ownSystemDrive}, {"SystemRoot", ownRoot}};
+  const std::string profileList = softwareKey + "\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList";
+  for (const auto& sid : registry_->subkeys(RegRoot::LocalMachine, profileList)) {
+    const auto image = registry_->stringValue(RegRoot::LocalMachine, profileList + "\\" + sid, "ProfileImagePath");
+    if (!image || !isUserAccount(sid)) continue;
+    const std::string key = std::string("PE_") + letter + "_" + sid;
+    if (mountUserHive(key, inst.pathHere(expandWith(*image, ownEnv)))) inst.userKeys.push_back(key);
+  }
+  installations_.push_back(std::move(inst));
+}
+
+const OtherInstallation* WindowsTarget::installationOfUserKey(std::string_view hkuKey) const {
+  for (const auto& inst : installations_)
+    for (const auto& key : inst.userKeys)
+      if (equalsNoCase(key, hkuKey) || equalsNoCase(key + "_Classes", hkuKey)) return &inst;
+  return nullptr;
+}
+
+std::string WindowsTarget::describeUserKey(std::string_view hkuKey) const {
+  for (const auto& p : profiles_)
+    if (equalsNoCase(p.sid, hkuKey)) return p.name;
+  if (const OtherInstallation* inst = installationOfUserKey(hkuKey)) {
+    const std::string key(hkuKey);
+    const std::string sid = key.substr(std::string("PE_D_").size());
+    const std::string profileList =
+        inst->registryPrefix + "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\" + sid;
+    const auto image = registry_->stringValue(RegRoot::LocalMachine, profileList, "ProfileImagePath");
+    return (image ? lastName(*image) : sid) + " on " + inst->drive + ":";
+  }
+  return std::string(hkuKey);
 }
 
 const UserProfile* WindowsTarget::currentUser() const {
@@ -210,6 +298,10 @@ const UserProfile* WindowsTarget::currentUser() const {
 std::string WindowsTarget::systemRoot() const {
   auto root = registry_->stringValue(RegRoot::LocalMachine, kWindowsNt, "SystemRoot");
   return root && !root->empty() ? *root : "C:\\Windows";
+}
+
+bool WindowsTarget::isPreinstallation() const {
+  return registry_->keyExists(RegRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Control\\MiniNT");
 }
 
 std::string WindowsTarget::productName() const {

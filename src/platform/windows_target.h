@@ -22,6 +22,23 @@ struct TargetOptions {
   std::vector<std::pair<char, std::filesystem::path>> drives;  // --drive=D:PATH
   std::string user;                                            // --user: profile folder name or SID
   std::filesystem::path hiveCopies;                            // where hives are copied before writing
+  // Mount the hives of every profile; otherwise only the current user's.
+  bool otherUserHives = true;
+};
+
+// A further Windows installation whose hives this run mounted beside the
+// target's own: its machine hives are HKLM\<prefix>SOFTWARE and
+// HKLM\<prefix>SYSTEM, its users HKU\PE_<drive>_<SID>.
+struct OtherInstallation {
+  char drive = 0;              // the drive letter it lies on in this run
+  std::string registryPrefix;  // "PE_D\" before "SOFTWARE"
+  std::string ownSystemDrive;  // the drive it names itself by, "C:"
+  std::string systemRoot;      // as this run sees it, "D:\WINDOWS"
+  bool is64Bit = false;
+  std::vector<std::string> userKeys;  // its keys below HKU
+
+  // Its own paths name its own system drive; this gives them on `drive`.
+  std::string pathHere(std::string_view ownPath) const;
 };
 
 struct UserProfile {
@@ -42,8 +59,18 @@ class WindowsTarget {
   Registry& registry() { return *registry_; }
   const Registry& registry() const { return *registry_; }
   const DriveMap& drives() const { return drives_; }
+  void mapDrive(char letter, const std::filesystem::path& hostRoot) { drives_.map(letter, hostRoot); }
 
   const std::vector<UserProfile>& profiles() const { return profiles_; }
+  // Mounts the machine and user hives of every further installation found on
+  // the other drives (as "\WINDOWS" or "\WINNT").
+  void mountOtherInstallations();
+  const std::vector<OtherInstallation>& installations() const { return installations_; }
+  // The installation an HKU key ("PE_D_S-1-5-21-...") belongs to; nullptr for
+  // the target's own keys.
+  const OtherInstallation* installationOfUserKey(std::string_view hkuKey) const;
+  // What a key below HKU holds, for lists that show it: "Bob on D:".
+  std::string describeUserKey(std::string_view hkuKey) const;
   // The profile that plays HKEY_CURRENT_USER (nullptr when there is none).
   const UserProfile* currentUser() const;
   // Problems met while mounting (a damaged user hive, a missing profile
@@ -56,6 +83,8 @@ class WindowsTarget {
   std::string productName() const;      // "Windows 7 Professional"
   std::string versionNumber() const;    // "6.1"
   int controlSet() const { return controlSet_; }
+  // A pre-installation environment (its control set has "MiniNT").
+  bool isPreinstallation() const;
 
   // The variables a process of `sid`'s user would see (the current user
   // when empty): machine environment, the user's Environment key, and what
@@ -68,14 +97,18 @@ class WindowsTarget {
 
  private:
   void mountMachineHives(const TargetOptions& options);
-  void mountProfiles(const TargetOptions& options);
+  void findProfiles();
   void chooseCurrentUser(const std::string& wanted);
+  void mountUserHives(bool everyProfile);
+  bool mountUserHive(const std::string& hkuKey, const std::string& profileFolder);
+  void mountInstallation(char letter, const std::string& windowsFolder);
   std::shared_ptr<HiveFile> openHive(const std::string& winPath, bool required);
 
   DriveMap drives_;
   std::filesystem::path hiveCopies_;
   std::unique_ptr<Registry> registry_;
   std::vector<UserProfile> profiles_;
+  std::vector<OtherInstallation> installations_;
   std::vector<std::string> warnings_;
   std::map<std::string, std::shared_ptr<HiveFile>> openHives_;  // by canonical host path
   std::map<std::string, std::shared_ptr<HiveFile>> userHives_;  // NTUSER.DAT by SID

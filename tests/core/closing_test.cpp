@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "config/ini_file.h"
+#include "config/program_identity.h"
 #include "core/download_folders.h"
 #include "core/file_set_state.h"
 #include "platform/private_registry.h"
@@ -39,7 +40,7 @@ TEST_F(ClosingTest, EveryStepSaves) {
   EXPECT_EQ(ini.read("Main", "EasyMode"), "0");
   EXPECT_TRUE(fs::exists(dir_.path() / "Excludes" / "Bots.tve"));
   EXPECT_TRUE(fs::exists(dir_.path() / "Logs"));
-  EXPECT_EQ(productValue("Version"), kProgramVersion);
+  EXPECT_EQ(productValue("Version"), config::kProgramVersion);
   EXPECT_EQ(readDownloadFolders(*session_.config), std::vector<std::string>{"C:\\Downloads"});
 }
 
@@ -59,7 +60,7 @@ TEST_F(ClosingTest, FailedSettingsFileDoesNotSkipTheRest) {
   ASSERT_EQ(failures.size(), 1u);
   EXPECT_NE(failures[0].find("saving the settings"), std::string::npos) << failures[0];
   EXPECT_TRUE(fs::exists(dir_.path() / "Excludes" / "Bots.tve"));
-  EXPECT_EQ(productValue("Version"), kProgramVersion);
+  EXPECT_EQ(productValue("Version"), config::kProgramVersion);
 }
 
 TEST_F(ClosingTest, DownloadFoldersFollowTheListAndFallBackToTemp) {

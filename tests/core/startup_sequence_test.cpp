@@ -24,6 +24,7 @@ class StartupSequenceTest : public ::testing::Test {
  protected:
   StartupSequenceTest() {
     ::setenv("XDG_CONFIG_HOME", (dir_.path() / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (dir_.path() / "share").c_str(), 1);
     fs::create_directories(program());
     session_.programFolder = program();
     session_.folders.data = dir_.path() / "data";
@@ -31,7 +32,10 @@ class StartupSequenceTest : public ::testing::Test {
     session_.config = std::make_unique<config::TVELConfigManager>(*session_.productKey);
     session_.config->SetProductTag(config::kProductTag);
   }
-  ~StartupSequenceTest() override { ::unsetenv("XDG_CONFIG_HOME"); }
+  ~StartupSequenceTest() override {
+    ::unsetenv("XDG_CONFIG_HOME");
+    ::unsetenv("XDG_DATA_HOME");
+  }
   fs::path program() const { return dir_.path() / "program"; }
 
   test::TempDir dir_;
@@ -67,6 +71,19 @@ TEST_F(StartupSequenceTest, FirstRunThenLaterRun) {
   EXPECT_EQ(s.dialers, std::vector<std::string>{"Dialer.exe"});
   EXPECT_EQ(s.resultsDir, "/home/bob/results");  // kept for the closing write
   EXPECT_EQ(s.settings.Find("Main\\IgnoreIncludeFileError"), nullptr);
+}
+
+TEST_F(StartupSequenceTest, InstallationDefaultsReportBoxesAndFileTypes) {
+  std::ofstream(program() / "Default.ini") << "[Main]\r\nBackupDir=Saved backups\r\n";
+  session_.config->WriteBool("ViewReportConfig", "IncludeBHO", config::ConfigScope::User, false);
+  runStartupSequence(session_, CommandLine({}));
+  EXPECT_EQ(session_.backupFolder, program() / "Saved backups");
+  EXPECT_TRUE(fs::is_directory(session_.backupFolder));
+  EXPECT_FALSE(session_.reportBoxes.at("IncludeBHO"));
+  EXPECT_TRUE(session_.reportBoxes.at("IncludeResults"));  // missing values leave the box as designed
+  // The file types went to the host, not into any target.
+  EXPECT_TRUE(fs::exists(dir_.path() / "share" / "mime" / "packages" / "tarvexkv.xml"));
+  EXPECT_TRUE(fs::exists(dir_.path() / "share" / "applications" / "tarvexkv-files.desktop"));
 }
 
 TEST_F(StartupSequenceTest, RegisteredSystemStartEntryShowsInTheSettings) {

@@ -50,7 +50,8 @@ class TarvexkvTest : public ::testing::Test {
   fs::path data() const { return dir_.path() / "data"; }
   // The lock files and autostart entries of these runs stay apart from others.
   std::string run(const fs::path& program, const std::string& args) const {
-    return "XDG_RUNTIME_DIR=" + quoted(dir_.path()) + " XDG_CONFIG_HOME=" + quoted(dir_.path() / "config") + " " +
+    return "XDG_RUNTIME_DIR=" + quoted(dir_.path()) + " XDG_CONFIG_HOME=" + quoted(dir_.path() / "config") +
+           " XDG_DATA_HOME=" + quoted(dir_.path() / "share") + " " +
            quoted(program) + " --target=" + quoted(target()) + " " +
            args + " 2>&1";
   }

@@ -14,7 +14,8 @@ TEST(PrivateRegistry, BothHalvesPersistSeparately) {
     auto reg = openPrivateRegistry(dir.path());
     reg->setValue(RegRoot::CurrentUser, key, {"Language", REG_SZ_T, regStringData("English")});
     reg->setValue(RegRoot::LocalMachine, key, {"Language", REG_SZ_T, regStringData("Deutsch")});
-    EXPECT_THROW(reg->setValue(RegRoot::LocalMachine, "SOFTWARE\\Other", {"x", REG_DWORD_T, regDwordData(1)}),
+    // Only the machine's SOFTWARE is the program's own.
+    EXPECT_THROW(reg->setValue(RegRoot::LocalMachine, "SYSTEM\\Other", {"x", REG_DWORD_T, regDwordData(1)}),
                  RegistryError);
     reg->flush();
   }

@@ -149,6 +149,52 @@ TEST(WindowsTarget, WritesReachTheRightHiveAndSurviveReopening) {
   EXPECT_EQ(copies, 4u);  // NTUSER.DAT, UsrClass.dat, SOFTWARE, SYSTEM
 }
 
+TEST(WindowsTarget, OnlyTheCurrentUsersHiveWhenOtherUsersAreLeftOut) {
+  const Installation image("win7x64");
+  TargetOptions options{image.root(), {}, "", image.copies()};
+  options.otherUserHives = false;
+  WindowsTarget target(options);
+  const auto users = target.registry().subkeys(RegRoot::Users, "");
+  EXPECT_TRUE(contains(users, kBob));
+  EXPECT_TRUE(contains(users, std::string(kBob) + "_Classes"));
+  EXPECT_FALSE(contains(users, kAlice));
+  // The profiles are still known, so their folders and variables are too.
+  EXPECT_EQ(target.profiles().size(), 2u);
+  EXPECT_EQ(target.expand("%APPDATA%", kAlice), "C:\\Users\\Alice\\AppData\\Roaming");
+}
+
+TEST(WindowsTarget, FurtherInstallationOnAnotherDrive) {
+  const Installation image("win7x64");
+  test::TempDir other;
+  buildImage(fs::path(KV_TEST_DATA) / "images" / "xp32", other.path() / "D");
+  WindowsTarget target(TargetOptions{image.root(), {{'D', other.path() / "D"}}, "", image.copies()});
+  EXPECT_TRUE(target.installations().empty());
+  target.mountOtherInstallations();
+
+  ASSERT_EQ(target.installations().size(), 1u);
+  const OtherInstallation& xp = target.installations().front();
+  EXPECT_EQ(xp.registryPrefix, "PE_D\\");
+  EXPECT_EQ(xp.systemRoot, "D:\\WINDOWS");
+  EXPECT_FALSE(xp.is64Bit);
+  EXPECT_EQ(xp.pathHere("C:\\Documents and Settings\\Carol"), "D:\\Documents and Settings\\Carol");
+  EXPECT_EQ(xp.pathHere("E:\\Data"), "E:\\Data");
+
+  const Registry& reg = target.registry();
+  EXPECT_TRUE(contains(reg.subkeys(RegRoot::LocalMachine, "PE_D"), "SOFTWARE"));
+  EXPECT_EQ(reg.stringValue(RegRoot::LocalMachine, "PE_D\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "SystemRoot"),
+            "C:\\WINDOWS");
+  // Its own control set, not the target's.
+  EXPECT_TRUE(reg.keyExists(RegRoot::LocalMachine, "PE_D\\SYSTEM\\CurrentControlSet\\Control"));
+  const std::string carol = std::string("PE_D_") + kCarol;
+  EXPECT_TRUE(contains(reg.subkeys(RegRoot::Users, ""), carol));
+  EXPECT_EQ(reg.stringValue(RegRoot::Users, carol + "\\Software\\Classes\\.carol", ""), "carolfile");
+  EXPECT_EQ(target.installationOfUserKey(carol), &xp);
+  EXPECT_EQ(target.installationOfUserKey(kBob), nullptr);
+  EXPECT_EQ(target.describeUserKey(carol), "Carol on D:");
+  // The target's own user still plays HKCU.
+  EXPECT_EQ(target.currentUser()->sid, kBob);
+}
+
 TEST(WindowsTarget, NotAnInstallation) {
   test::TempDir dir;
   EXPECT_THROW(WindowsTarget(TargetOptions{dir.path(), {}, "", dir.path() / "copies"}), std::runtime_error);
