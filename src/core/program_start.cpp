@@ -19,7 +19,9 @@
 #include "core/single_instance.h"
 #include "core/startup_sequence.h"
 #include "core/target_choice.h"
+#include "core/unattended_scan.h"
 #include "platform/host_folders.h"
+#include "rules/placeholder_builder.h"
 #include "platform/private_registry.h"
 
 namespace kv::core {
@@ -43,7 +45,7 @@ struct MissingStep {
 };
 constexpr std::array kMissingSteps{
     MissingStep{&TRunMode::AutoUpdate, "Updating is not available in this build."},
-    MissingStep{&TRunMode::AutoCheck, "Scanning is not available in this build."},
+    MissingStep{&TRunMode::AutoFix, "Fixing is not available in this build."},
     MissingStep{&TRunMode::AutoImmunize, "Immunizing is not available in this build."},
     MissingStep{&TRunMode::DeImmunize, "Undoing the immunization is not available in this build."},
 };
@@ -85,6 +87,15 @@ bool userHivesDisabled(platform::Registry& ownRegistry, const ProgramEnvironment
   return config::TTweaks(ownRegistry, env.executable.filename().string()).TweakBool("DisableUserHivesLoading", false);
 }
 
+// The tools component comes first; a run without a window only notes that
+// it is missing, since nothing can be asked of the user.
+void loadLocationPlaceholders(Session& s, std::ostream& err) {
+  s.tools = std::make_unique<rules::TTVXToolsLibrary>(s.programFolder);
+  if (!s.tools->Loaded()) err << "warning: " << s.tools->Problem() << "\n";
+  s.placeholders = rules::buildPlaceholderTables(*s.target);
+  s.tools->SetLocationTables(s.placeholders);
+}
+
 int runHeadless(const CommandLine& commandLine, const HostOptions& options, const ProgramEnvironment& env,
                 std::ostream& out, std::ostream& err) {
   const fs::path systemDrive = chooseSystemDrive(options, env.programFolder, env.mountRoots);
@@ -102,6 +113,7 @@ int runHeadless(const CommandLine& commandLine, const HostOptions& options, cons
   for (const std::string& warning : session.target->warnings()) err << "warning: " << warning << "\n";
   registerHiveManagerApp(*session.productKey, env.executable);
   createStartFolders(folders.data, err);
+  loadLocationPlaceholders(session, err);
 
   session.config = std::make_unique<config::TVELConfigManager>(*session.productKey);
   session.config->SetProductTag(config::kProductTag);
@@ -118,11 +130,14 @@ int runHeadless(const CommandLine& commandLine, const HostOptions& options, cons
   if (channel)
     for (const std::string& message : channel->receive()) handleSessionMessage(session, message);
 
+  session.allHives = commandLine.hasSwitch("allhives", SwitchPrefix::SlashOrDash) || session.target->isPreinstallation();
+  int exitCode = kExitClean;
   const TRunMode& mode = session.mode;
   for (const MissingStep& step : kMissingSteps)
     if (mode.*step.member) out << step.text << "\n";
+  if (mode.AutoCheck) exitCode = runUnattendedScan(session, out, err);
   for (const std::string& failure : saveAtClose(session)) err << "tarvexkv: " << failure << "\n";
-  return kExitClean;
+  return exitCode;
 }
 
 }  // namespace

@@ -18,7 +18,13 @@
 #include "platform/registry.h"
 #include "platform/windows_target.h"
 #include "rules/exclusion_files.h"
+#include "rules/component_tools.h"
+#include "rules/placeholder_tables.h"
+#include "rules/plugin_registry.h"
 #include "rules/rule_files_reload.h"
+#include "scan/main_thread_calls.h"
+#include "scan/results_tree.h"
+#include "scan/scan_thread.h"
 
 namespace kv::core {
 
@@ -54,6 +60,26 @@ struct Session {
   // defaults name another folder.
   std::filesystem::path backupFolder;
 
+  // Scanning: the rule-kind plug-ins, the thread of the last scan, the
+  // results as the window shows them, and where the scan's own calls wait
+  // to be run on this thread.
+  scan::MainThreadCalls calls;
+  rules::PlugInKindRegistry plugins;
+  scan::ResultsTree resultsTree;
+  bool allHives = false;  // the registry of the other installations is scanned too
+  bool scanEnded = false;  // the end-of-scan handling of the last scan ran
+  std::vector<std::filesystem::path> reportFiles;
+  // What a run without a window would have shown in message boxes.
+  std::vector<std::string> warnings;
+  // The tools component and the location placeholders of the target, which
+  // it expands first when it is there.
+  std::unique_ptr<rules::TTVXToolsLibrary> tools;
+  rules::PlaceholderTables placeholders;
+  std::string expandSingle(std::string_view text) const;
+  std::vector<std::string> expandMulti(std::string_view text) const;
+
+  // Last, so that it is stopped before anything its events use goes.
+  std::unique_ptr<scan::TScanThread> scanThread;
   // Put into the download-folder list at closing when it is empty: the
   // target user's temporary folder.
   std::string defaultDownloadFolder;

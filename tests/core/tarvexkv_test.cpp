@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/exit_codes.h"
 #include "core/single_instance.h"
 #include "platform/private_registry.h"
 #include "support/real_fixtures.h"
@@ -77,7 +78,7 @@ TEST_F(TarvexkvTest, FirstRunNeitherScansNorFixesAndRecordsPath) {
 
   const auto second = runCommand(run(kProgramDir / "tarvexkv", "--data=" + quoted(data()) + " /autocheck -taskbarhide"));
   EXPECT_EQ(second.status, 0) << second.out;
-  EXPECT_EQ(second.out, "Scanning is not available in this build.\n");
+  EXPECT_NE(second.out.find(" problems found\n"), std::string::npos) << second.out;
   EXPECT_EQ(productValue(data(), "Version"), "1.6.2");
   EXPECT_TRUE(fs::exists(data() / "Configuration.ini"));
   EXPECT_FALSE(fs::exists(data() / "TarvexKV.running"));  // the message channel goes with the program
@@ -130,6 +131,36 @@ TEST_F(TarvexkvTest, CopiesStartedTogetherLeaveOneRunning) {
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_TRUE(productValue(d1, "Path") || productValue(d2, "Path")) << "round " << round << ": both copies exited";
   }
+}
+
+// A whole program folder of its own, so that its results file stays apart.
+TEST_F(TarvexkvTest, UnattendedScanWritesReportsAndWellFormedResults) {
+  const fs::path folder = dir_.path() / "full";
+  fs::copy(kProgramDir, folder, fs::copy_options::recursive);
+  const fs::path program = folder / "tarvexkv";
+  ASSERT_EQ(runCommand(run(program, "--data=" + quoted(data()) + " /taskbarhide")).status, 0);  // the first run
+  const auto r = runCommand(run(program, "--data=" + quoted(data()) + " /taskbarhide /autocheck /createresultsxml /autoclose"));
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("problems found"), std::string::npos) << r.out;
+  const fs::path xml = folder / "results.xml";
+  ASSERT_TRUE(fs::exists(xml)) << r.out;
+  EXPECT_NE(r.out.find("Report: " + xml.string()), std::string::npos) << r.out;
+  EXPECT_EQ(runCommand("xmllint --noout " + quoted(xml) + " 2>&1").status, 0);
+  const std::string text = test::fileText(xml);
+  for (const char* product : {"FunBar", "SearchHijack", "FastDial"})
+    EXPECT_NE(text.find("<product>" + std::string(product) + "</product>"), std::string::npos) << product;
+  EXPECT_NE(text.find("<description>[TVI $"), std::string::npos);
+}
+
+TEST_F(TarvexkvTest, RefusedScanLeavesNoResultsFile) {
+  const fs::path program = copyProgram("bare");  // no rule files beside it
+  const fs::path stale = program.parent_path() / "results.xml";
+  std::ofstream(stale) << "<old/>";
+  ASSERT_EQ(runCommand(run(program, "--data=" + quoted(data()) + " /taskbarhide")).status, 0);
+  const auto r = runCommand(run(program, "--data=" + quoted(data()) + " /taskbarhide /autocheck /createresultsxml"));
+  EXPECT_EQ(r.status, kExitScanRefused) << r.out;
+  EXPECT_NE(r.out.find("tarvexkv: no scan: "), std::string::npos) << r.out;
+  EXPECT_FALSE(fs::exists(stale));
 }
 
 TEST_F(TarvexkvTest, DataFolderInsideTheTargetIsRefused) {

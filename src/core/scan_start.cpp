@@ -1,0 +1,94 @@
+#include "core/scan_start.h"
+
+#include <algorithm>
+
+#include "config/messages.h"
+#include "config/program_identity.h"
+#include "config/tweaks.h"
+#include "core/end_of_scan.h"
+#include "rules/build_checks.h"
+
+namespace kv::core {
+namespace fs = std::filesystem;
+
+namespace {
+
+// A missing node counts as `absent`.
+bool setting(const Session& s, const char* path, bool absent) { return s.settings.ReadSetting(path, absent); }
+
+int scanOptions(const Session& s) {
+  int options = 0;
+  if (setting(s, "Logfile\\WriteCheckLog", true)) options |= scan::kScanWriteLog;
+  if (setting(s, "Logfile\\OverwriteLog", false)) options |= scan::kScanNewLog;
+  if (setting(s, "Logfile\\IncludeLogDetails", true)) options |= scan::kScanDatedLog;
+  if (s.productKeyValues.checkDownloadSubs) options |= scan::kScanDownloadSubfolders;
+  for (const rules::FileSet& set : s.ruleFiles.fileSets.items()) {
+    if (!set.checked) continue;
+    if (set.kind == rules::FileSetKind::SpywareGroup) options |= scan::kScanSpyware;
+    if (set.kind == rules::FileSetKind::UsageTrackGroup) options |= scan::kScanUsageTracks;
+  }
+  return options;
+}
+
+int itemDelay(const Session& s) {
+  std::int64_t delay = 0;
+  config::TTweaks(*s.productKey, s.executable.filename().string()).TweakInteger("ScanItemDelay", delay);
+  return static_cast<int>(std::clamp<std::int64_t>(delay, 0, scan::kMaxItemDelayMs));
+}
+
+scan::ScanEvents sessionEvents(Session& s) {
+  scan::ScanEvents events;
+  events.OnGetFileSets = [&s](scan::FileSetsForScan& sets) {
+    const rules::ScanSelection selection = s.ruleFiles.fileSets.selection();
+    sets.estimateDays = selection.estimate;
+    sets.maximum = selection.checks;
+    sets.spywareFiles = selection.spywareFiles;
+    sets.usageTrackFiles = selection.usageTrackFiles;
+  };
+  events.OnAcceptResult = [&s](scan::TMyScanResult& item, bool& accept) {
+    accept = s.resultsTree.Accepts(item, s.exclusions[rules::ExclusionFile::Single]);
+  };
+  events.OnResultAdded = [&s](scan::TMyScanResult& item) { s.resultsTree.Show(item, s.mode.FixAll); };
+  events.OnFileDuration = [&s](const std::string& fileSet, double days) {
+    s.ruleFiles.fileSets.storeDuration(fileSet, days);
+  };
+  events.OnFinished = [&s](bool spywareFound, bool tracksFound) { handleEndOfScan(s, spywareFound, tracksFound); };
+  events.OnWarning = [&s](const std::string& text) { s.warnings.push_back(text); };
+  return events;
+}
+
+}  // namespace
+
+std::optional<ScanRefusal> startScan(Session& s) {
+  if (!fs::exists(s.programFolder / "Includes" / kMainRuleFile)) return ScanRefusal{config::Message("WarningIncludeUpdatesNeeded")};
+  s.scanThread.reset();
+  s.scanEnded = false;
+  s.resultsTree.Clear();
+
+  scan::ScanSetup setup;
+  setup.programFolder = s.programFolder;
+  setup.dataFolder = s.folders.data;
+  setup.logFolder = s.folders.logs;
+  setup.hidden = s.mode.TaskbarHide;
+  setup.options = scanOptions(s);
+  // A single-product scan leaves out every other product; otherwise the
+  // user's excluded products.
+  setup.excludedProducts = s.mode.SingleProductScan ? s.excludedProducts : s.exclusions[rules::ExclusionFile::Bots];
+  setup.allHives = s.allHives;
+  setup.exportParameters = {config::kProgramTitle, config::kProgramVersion, "", std::string(rules::kBuildDate),
+                            s.programFolder};
+  setup.itemDelayMs = itemDelay(s);
+  setup.target = s.target.get();
+  setup.expandSingle = [&s](std::string_view text) { return s.expandSingle(text); };
+  setup.expandMulti = [&s](std::string_view text) { return s.expandMulti(text); };
+  setup.plugins = &s.plugins;
+
+  s.scanThread = std::make_unique<scan::TScanThread>(std::move(setup), sessionEvents(s), s.calls);
+  const rules::ScanSelection selection = s.ruleFiles.fileSets.selection();
+  for (const auto* files : {&selection.spywareFiles, &selection.usageTrackFiles})
+    for (const fs::path& file : *files) s.scanThread->Results().UsedRuleFiles.push_back(file.filename().string());
+  s.scanThread->Start();
+  return std::nullopt;
+}
+
+}  // namespace kv::core

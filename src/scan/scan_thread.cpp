@@ -1,0 +1,345 @@
+#include "scan/scan_thread.h"
+
+#include <syslog.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <exception>
+
+#include "config/messages.h"
+#include "config/program_identity.h"
+#include "rules/ansi_case.h"
+#include "rules/build_checks.h"
+#include "rules/plain_lines.h"
+#include "rules/rule_file_processor.h"
+#include "scan/registry_evaluators.h"
+#include "scan/result_lines.h"
+#include "scan/result_recipes.h"
+
+namespace kv::scan {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kInitialMaximum = 29;
+constexpr const char* kServicesList = "Services.tvs";
+constexpr const char* kRevisionList = "Revision.tvs";
+constexpr double kSecondsPerDay = 86400.0;
+
+// "nn:ss" of a number of seconds.
+std::string minutesSeconds(double seconds) {
+  const long total = std::max(0L, static_cast<long>(seconds + 0.5));
+  char text[32];
+  std::snprintf(text, sizeof text, "%02ld:%02ld", total / 60, total % 60);
+  return text;
+}
+
+std::vector<std::string> readPlainLines(const fs::path& file) {
+  std::vector<std::string> lines;
+  try {
+    rules::ReadPlainLines(file, lines);
+  } catch (const std::exception&) {
+    lines.clear();
+  }
+  return lines;
+}
+
+}  // namespace
+
+TScanThread::TScanThread(ScanSetup setup, ScanEvents events, MainThreadCalls& calls)
+    : setup_(std::move(setup)), events_(std::move(events)), calls_(calls) {
+  setup_.itemDelayMs = std::clamp(setup_.itemDelayMs, 0, kMaxItemDelayMs);
+  results_.ExportParameters = setup_.exportParameters;
+}
+
+TScanThread::~TScanThread() {
+  if (!thread_.joinable()) return;
+  stop_ = true;
+  Resume();
+  WaitFor();
+  thread_.join();
+}
+
+void TScanThread::Start() {
+  if (thread_.joinable()) return;
+  thread_ = std::thread([this] { execute(); });
+}
+
+void TScanThread::Pause() { paused_ = true; }
+
+void TScanThread::Resume() {
+  {
+    std::lock_guard lock(pauseMutex_);
+    paused_ = false;
+  }
+  pauseChanged_.notify_all();
+}
+
+void TScanThread::WaitFor() {
+  if (thread_.joinable()) calls_.serveUntil([this] { return state_ == Done; });
+}
+
+void TScanThread::StopScan() {
+  stop_ = true;
+  // A paused scan must run to see the request.
+  Resume();
+  WaitFor();
+  // The end-of-scan handling runs once, and only when no result can follow.
+  raiseFinished();
+}
+
+void TScanThread::raiseFinished() {
+  if (finishedRaised_.exchange(true)) return;
+  raise(events_.OnFinished, spywareFound_, tracksFound_);
+}
+
+template <typename Event, typename... Args>
+void TScanThread::raise(const Event& event, Args&&... args) {
+  if (!event) return;
+  calls_.run([&] { event(args...); });
+}
+
+void TScanThread::execute() {
+  state_ = Running;
+  try {
+    run();
+  } catch (const std::exception& e) {
+    failure_ = e.what();
+    // The whole scan failed: the host's log keeps it; no finished event.
+    ::openlog(config::kProgramTitle, LOG_PID, LOG_USER);
+    ::syslog(LOG_ERR, "Version: %s \r\nBuild: %s\r\nException: %s", config::kProgramVersion,
+             std::string(rules::kBuildDate).c_str(), e.what());
+    ::closelog();
+    if (events_.OnWarning) raise(events_.OnWarning, std::string("The scan failed: ") + e.what());
+  }
+  state_ = Done;
+  calls_.wake();
+}
+
+void TScanThread::run() {
+  if (setup_.plugins && setup_.plugins->empty())
+    setup_.plugins->load(setup_.programFolder / "Plugins", std::nullopt, rules::kBuildDate);
+  results_.StartTime = std::chrono::system_clock::now();
+  raise(events_.OnPhase, kPhaseStarting);
+  started_ = std::chrono::steady_clock::now();
+
+  advCheck_.emplace(setup_.programFolder);
+  ScanContext context{*setup_.target, {}, results_, {}, setup_.expandSingle, setup_.expandMulti,
+                      [this](TMyScanResult& item) { return offer(item); },
+                      [this](std::string_view text) { log_.write(text); }};
+  context.scope.userHives = setup_.target->registry().subkeys(platform::RegRoot::Users, "");
+  context.scope.system64Bit = setup_.target->is64Bit();
+  if (setup_.allHives) {
+    context.scope.installations.push_back({"", setup_.target->is64Bit()});
+    for (const platform::OtherInstallation& other : setup_.target->installations())
+      context.scope.installations.push_back({other.registryPrefix, other.is64Bit});
+  }
+  context.uncheckedProducts = readPlainLines(setup_.programFolder / "Includes" / kRevisionList);
+  context_ = std::make_unique<ScanContext>(std::move(context));
+  evaluators_ = rules::builtInEvaluators();
+  registerRegistryEvaluators(evaluators_, *context_);
+
+  position_ = 0;
+  maximum_ = kInitialMaximum;
+  if (setup_.options & kScanWriteLog)
+    log_ = CheckLog(setup_.logFolder, setup_.options & kScanDatedLog, setup_.options & kScanNewLog, std::time(nullptr));
+  log_.write("##### check started #####");
+  log_.write(std::string("### Version: ") + config::kProgramVersion);
+  {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    ::localtime_r(&now, &local);
+    char date[64];
+    std::strftime(date, sizeof date, "%x %X", &local);
+    log_.write(std::string("### Date: ") + date);
+  }
+
+  FileSetsForScan sets;
+  raise(events_.OnGetFileSets, sets);
+  if (sets.maximum > 0) maximum_ = sets.maximum;
+  estimateFromDurations_ = sets.estimateDays * kSecondsPerDay;
+  estimateSeconds_ = estimateFromDurations_;
+  status(kStatusRemaining, minutesSeconds(estimateFromDurations_));
+  status(kStatusProduct, "Unknown");
+
+  servicesCheck();
+  spywarePhase(sets);
+  if (stop_) {
+    abortEnd();
+    return;
+  }
+  if (setup_.options & kScanUsageTracks) usageTrackPhase(sets);
+  if (stop_) {
+    abortEnd();
+    return;
+  }
+  if ((setup_.options & kScanSpyware) && !spywareFound_)
+    AddStatusResult(config::Message("SystemClear"), config::Message("SystemNoTarvexs"), srsDone);
+  if ((setup_.options & kScanUsageTracks) && !tracksFound_)
+    AddStatusResult(config::Message("SystemClear"), config::Message("SystemNoTracks"), srsDone);
+  log_.write("##### check finished #####");
+  results_.EndTime = std::chrono::system_clock::now();
+  results_.Duration = std::chrono::duration_cast<std::chrono::milliseconds>(results_.EndTime - results_.StartTime);
+  const double seconds = std::chrono::duration<double>(results_.Duration).count();
+  status(kStatusMain, std::to_string(accepted_) + " " + config::Message("ScanProblemsFound") + " (" +
+                          minutesSeconds(seconds) + ")");
+  status(kStatusRemaining, "00:00");
+  normalEnd();
+}
+
+void TScanThread::servicesCheck() {
+  // The threat services themselves are checked with the system entries;
+  // without their list the user must hear that this part is missing.
+  if (!fs::exists(setup_.programFolder / "Includes" / kServicesList))
+    AddStatusResult(config::Message("WarningBadServiceTitle"), config::Message("WarningBadServiceFileMissing"), srsError);
+}
+
+void TScanThread::spywarePhase(const FileSetsForScan& sets) {
+  try {
+    status(kStatusMain, config::Message("Progress1"));
+    log_.write("##### checking bots #####");
+    raise(events_.OnPhase, kPhaseSpyware);
+    rules::TParseParams collectors;
+    ruleFiles(sets.spywareFiles, rules::RuleFileGroup::Spyware, &collectors);
+  } catch (const std::exception& e) {
+    AddStatusResult(config::Message("ScanSearchException"), currentProduct_ + " (" + e.what() + ")", srsError);
+  }
+}
+
+void TScanThread::usageTrackPhase(const FileSetsForScan& sets) {
+  try {
+    status(kStatusMain, config::Message("Progress3"));
+    log_.write("##### checking usage tracking #####");
+    raise(events_.OnPhase, kPhaseUsageTracks);
+    ruleFiles(sets.usageTrackFiles, rules::RuleFileGroup::UsageTracks, nullptr);
+  } catch (const std::exception& e) {
+    AddStatusResult(config::Message("ScanSearchException"), currentProduct_ + " (" + e.what() + ")", srsError);
+  }
+}
+
+void TScanThread::ruleFiles(const std::vector<fs::path>& files, rules::RuleFileGroup group,
+                            rules::TParseParams* collectors) {
+  rules::PlugInKindRegistry noPlugins;
+  rules::RuleFileProcessor processor(*this, evaluators_, setup_.plugins ? *setup_.plugins : noPlugins,
+                                     {setup_.dataFolder});
+  for (const fs::path& file : files) {
+    if (stop_) return;
+    currentFileset_ = filesetName(file.string());
+    try {
+      const auto took = processor.processFile(file, collectors, group);
+      if (!stop_)
+        raise(events_.OnFileDuration, currentFileset_, std::chrono::duration<double>(took).count() / kSecondsPerDay);
+    } catch (const std::exception& e) {
+      raise(events_.OnWarning, file.string() + " (" + e.what() + ")");
+    }
+  }
+}
+
+void TScanThread::normalEnd() {
+  raise(events_.OnPhase, kPhaseEnded);
+  raiseFinished();
+}
+
+void TScanThread::abortEnd() {
+  raise(events_.OnPhase, kPhaseEnded);
+  AddStatusResult(config::Message("UserAbort"), config::Message("UserAbortInfo"), srsError);
+  status(kStatusMain, config::Message("UserAbortStatus"));
+  advCheck_.reset();
+}
+
+void TScanThread::AdvanceProgress(int n) {
+  const int position = position_ += n;
+  const int maximum = maximum_;
+  raise(events_.OnProgress, kStatusMain, position, maximum);
+  if (maximum <= 0 || position <= 0) return;
+  const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
+  const double percent = std::min(100.0, 100.0 * position / maximum);
+  estimateSeconds_ = (elapsed * 100.0 / percent + estimateFromDurations_) / 2.0;
+}
+
+void TScanThread::AddStatusResult(const std::string& title, const std::string& text, TMyScanResultStatus status) {
+  TMyScanResult& item = results_.Add();
+  item.FMainType = mtStatus;
+  item.FFixType = ftStatus;
+  item.FProduct = title;
+  item.FUsage = text;
+  item.FFullKey = title + text;
+  item.FStatus = status;
+  raise(events_.OnResultAdded, item);
+}
+
+bool TScanThread::offer(TMyScanResult& item) {
+  bool accept = !isProductLeftOut(item.FProduct);
+  if (accept && events_.OnAcceptResult) raise(events_.OnAcceptResult, item, accept);
+  if (!accept) {
+    results_.Delete(item);
+    return false;
+  }
+  ++accepted_;
+  if (item.FMainType == mtTarvex) spywareFound_ = true;
+  if (item.FMainType == mtUsageTracking) tracksFound_ = true;
+  log_.write("found: " + item.FProduct + " " + item.FUsage + " " + item.FCount);
+  raise(events_.OnResultAdded, item);
+  return true;
+}
+
+void TScanThread::status(int kind, const std::string& text) { raise(events_.OnStatusText, kind, text); }
+
+void TScanThread::waitItemDelay() {
+  if (setup_.itemDelayMs > 0 && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(setup_.itemDelayMs));
+  std::unique_lock lock(pauseMutex_);
+  pauseChanged_.wait(lock, [this] { return !paused_ || stop_; });
+}
+
+bool TScanThread::isProductLeftOut(std::string_view product) const {
+  return std::any_of(setup_.excludedProducts.begin(), setup_.excludedProducts.end(),
+                     [&](const std::string& p) { return rules::equalsAnsiNoCase(p, product); });
+}
+
+void TScanThread::productStarted(std::string_view product) {
+  currentProduct_ = product;
+  status(kStatusProduct, currentProduct_);
+  AdvanceProgress(1);
+}
+
+void TScanThread::ruleIdChanged(std::string_view ruleId) {
+  currentRuleId_ = ruleId;
+  raise(events_.OnRuleID, currentRuleId_);
+}
+
+void TScanThread::ruleDone(std::string_view, const rules::ParsedRule&, std::string_view, bool countsForProgress) {
+  if (countsForProgress) AdvanceProgress(1);
+}
+
+void TScanThread::lineError(std::string_view title, std::string_view text) {
+  AddStatusResult(std::string(title), std::string(text), srsError);
+}
+
+void TScanThread::includeFileWarning(std::string_view text) {
+  if (setup_.hidden)
+    log_.write(text);
+  else
+    raise(events_.OnWarning, std::string(text));
+}
+
+rules::EnvironmentLookup TScanThread::environment() {
+  if (!advCheck_) return {};
+  const auto text = advCheck_->EnvironmentText();
+  return text ? rules::environmentFromText(*text) : rules::EnvironmentLookup{};
+}
+
+std::string TScanThread::expandSingle(std::string_view path) {
+  return setup_.expandSingle ? setup_.expandSingle(path) : std::string(path);
+}
+
+bool TScanThread::advancedCheck(std::string_view path, std::string_view parameters) {
+  // Without the component the condition is not applied.
+  const auto passed = advCheck_ ? advCheck_->AdvancedCheck(path, parameters) : std::nullopt;
+  return passed.value_or(true);
+}
+
+bool TScanThread::plugInResults(std::string_view lines, std::string_view product) {
+  return addResultLines(*context_, {currentFileset_, currentRuleId_, std::string(product)}, lines);
+}
+
+}  // namespace kv::scan
