@@ -106,6 +106,8 @@ int runHeadless(const CommandLine& commandLine, const HostOptions& options, cons
   session.executable = env.executable;
   session.programFolder = env.programFolder;
   session.folders = folders;
+  session.statistics = std::make_unique<scan::ScanStatistics>(folders.data);
+  session.resultsTree = scan::ResultsTree(session.statistics.get());
   session.productKey = platform::openPrivateRegistry(folders.data);
   migrateFormerProductKey(*session.productKey);
   const HiveMask mask = computeHiveMask(commandLine, userHivesDisabled(*session.productKey, env, err));

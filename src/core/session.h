@@ -24,6 +24,7 @@
 #include "rules/rule_files_reload.h"
 #include "scan/main_thread_calls.h"
 #include "scan/results_tree.h"
+#include "scan/scan_statistics.h"
 #include "scan/scan_thread.h"
 
 namespace kv::core {
@@ -65,6 +66,8 @@ struct Session {
   // to be run on this thread.
   scan::MainThreadCalls calls;
   rules::PlugInKindRegistry plugins;
+  // Products found, per product, in the data folder's "Statistics.ini".
+  std::unique_ptr<scan::ScanStatistics> statistics;
   scan::ResultsTree resultsTree;
   bool allHives = false;  // the registry of the other installations is scanned too
   bool scanEnded = false;  // the end-of-scan handling of the last scan ran

@@ -150,6 +150,7 @@ TEST_F(TarvexkvTest, UnattendedScanWritesReportsAndWellFormedResults) {
   for (const char* product : {"FunBar", "SearchHijack", "FastDial"})
     EXPECT_NE(text.find("<product>" + std::string(product) + "</product>"), std::string::npos) << product;
   EXPECT_NE(text.find("<description>[TVI $"), std::string::npos);
+  EXPECT_NE(test::fileText(data() / "Statistics.ini").find("[FunBar]"), std::string::npos);
 }
 
 TEST_F(TarvexkvTest, RefusedScanLeavesNoResultsFile) {
