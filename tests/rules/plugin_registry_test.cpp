@@ -62,7 +62,7 @@ TEST_F(BuiltPlugIns, RegistersTheKindOfEachCompleteLibrary) {
   registry.load(plugins, PlugInKindRegistry::Version{1, 6, 2, 0}, "20090310");
   EXPECT_TRUE(registry.has("WinFile"));
   EXPECT_FALSE(registry.has("IncompleteKind"));
-  EXPECT_EQ(registry.doCheck("WinFile", "a,b"), "mtTarvex|ftFile:1.6.2.0 20090310,a,b");
+  EXPECT_EQ(registry.doCheck("WinFile", "a,b"), "Tarvex|File:1.6.2.0 20090310,a,b");
   registry.clear();
   EXPECT_TRUE(registry.empty());
 }
@@ -96,7 +96,7 @@ TEST_F(BuiltPlugIns, TakeRulesOfTheirKindAndTheirHitsSkipLines) {
   RuleFileProcessor processor(host, evaluators, registry, {dir.path() / "data"});
   processor.processFile(file, &collectors, RuleFileGroup::Spyware);
   // The plug-in's hit skips one line; a failed build condition never reaches it.
-  EXPECT_EQ(host.results, std::vector<std::string>{"P: mtTarvex|ftFile:unknown,tag,\"a b.exe\","});
+  EXPECT_EQ(host.results, std::vector<std::string>{"P: Tarvex|File:unknown,tag,\"a b.exe\","});
   EXPECT_EQ(host.done, (std::vector<std::string>{"WinFile", "InvalidBuild", "IncompleteKind"}));
   EXPECT_TRUE(std::filesystem::exists(dir.path() / "data" / "Logs" / "Include errors.log"));
 }

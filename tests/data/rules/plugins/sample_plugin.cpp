@@ -20,7 +20,7 @@ void TellMeVersion(int major, int minor, int release, int build, const char* bui
             std::to_string(build) + " " + buildDate;
 }
 const char* DoCheck(const char* fields) {
-  answer = "mtTarvex|ftFile:" + version + "," + fields;
+  answer = "Tarvex|File:" + version + "," + fields;
   return answer.c_str();
 }
 }
