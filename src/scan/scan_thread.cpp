@@ -93,10 +93,16 @@ void TScanThread::raiseFinished() {
   raise(events_.OnFinished, spywareFound_, tracksFound_);
 }
 
+// An error inside a handler is the window's and is passed over there.
 template <typename Event, typename... Args>
 void TScanThread::raise(const Event& event, Args&&... args) {
   if (!event) return;
-  calls_.run([&] { event(args...); });
+  calls_.run([&] {
+    try {
+      event(args...);
+    } catch (const std::exception&) {
+    }
+  });
 }
 
 void TScanThread::execute() {
@@ -110,7 +116,7 @@ void TScanThread::execute() {
     ::syslog(LOG_ERR, "Version: %s \r\nBuild: %s\r\nException: %s", config::kProgramVersion,
              std::string(rules::kBuildDate).c_str(), e.what());
     ::closelog();
-    if (events_.OnWarning) raise(events_.OnWarning, std::string("The scan failed: ") + e.what());
+    raise(events_.OnWarning, std::string("The scan failed: ") + e.what());
   }
   state_ = Done;
   calls_.wake();
