@@ -1,0 +1,38 @@
+// The scan side of the rule-file processor, as much as a registry benchmark
+// needs: placeholders expanded over the target's tables, no advanced-check
+// component (so every advanced check passes), and a tally of what happened.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rules/placeholder_expansion.h"
+#include "rules/rule_scan_host.h"
+
+namespace kv::bench {
+
+class BenchScanHost : public rules::RuleScanHost {
+ public:
+  explicit BenchScanHost(const rules::PlaceholderTables& tables) : tables_(tables) {}
+
+  void ruleDone(std::string_view, const rules::ParsedRule&, std::string_view, bool countsForProgress) override {
+    if (countsForProgress) ++rulesEvaluated;
+  }
+  void lineError(std::string_view title, std::string_view text) override {
+    problems.push_back(std::string(title) + ": " + std::string(text));
+  }
+  void includeFileWarning(std::string_view text) override { problems.emplace_back(text); }
+
+  std::string expandSingle(std::string_view path) override { return rules::expandPlaceholdersSingle(tables_, path); }
+  bool advancedCheck(std::string_view, std::string_view) override { return true; }
+
+  std::size_t rulesEvaluated = 0;
+  std::vector<std::string> problems;  // line errors and unknown-rule warnings
+
+ private:
+  const rules::PlaceholderTables& tables_;
+};
+
+}  // namespace kv::bench

@@ -1,0 +1,208 @@
+// Registry-rule scan of a large synthetic installation, timed against a full
+// dump of the same hives by reglookup. Prints its figures; see README.md.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <filesystem>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "bench_scan_host.h"
+#include "platform/windows_target.h"
+#include "reglookup_dump.h"
+#include "rules/placeholder_builder.h"
+#include "rules/plugin_registry.h"
+#include "rules/rule_evaluators.h"
+#include "rules/rule_file_processor.h"
+#include "scan/registry_evaluators.h"
+#include "scan/scan_context.h"
+#include "synthetic_installation.h"
+#include "synthetic_rules.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace kv;
+using Clock = std::chrono::steady_clock;
+
+constexpr std::size_t kMinRules = 10000;
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+fs::path makeWorkFolder() {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = (tmp && *tmp ? fs::path(tmp) : fs::temp_directory_path()) / "kv-registry-bench-XXXXXX";
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder from " + pattern);
+  return pattern;
+}
+
+// The hives are written by a child process so that the peak memory this
+// process reports is the scan's, not the writer's.
+Clock::duration writeInstallationInChild(const fs::path& systemDrive, const bench::InstallationShape& shape) {
+  const auto start = Clock::now();
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("cannot start the process that writes the hives");
+  if (pid == 0) {
+    try {
+      bench::writeSyntheticInstallation(systemDrive, shape);
+      std::fflush(nullptr);
+      ::_exit(0);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "cannot write the installation: %s\n", e.what());
+      std::fflush(nullptr);
+      ::_exit(1);
+    }
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("writing the installation failed");
+  return Clock::now() - start;
+}
+
+struct ScanFigures {
+  Clock::duration setUp{};
+  Clock::duration scan{};
+  std::size_t rulesEvaluated = 0;
+  std::size_t results = 0;
+  std::size_t rulesHit = 0;
+  std::vector<std::string> problems;
+};
+
+ScanFigures scanRules(const fs::path& work, const fs::path& systemDrive, const fs::path& ruleFile) {
+  ScanFigures figures;
+  const auto setUpStart = Clock::now();
+  const platform::WindowsTarget target({systemDrive, {}, "", work / "hive copies", true});
+  const rules::PlaceholderTables tables = rules::buildPlaceholderTables(target);
+  const auto& registry = target.registry();
+
+  scan::TMyScanResultsList results;
+  scan::ScanContext context{
+      .target = target,
+      .scope = {registry.subkeys(platform::RegRoot::Users, ""), {}, target.is64Bit()},
+      .results = results,
+      .uncheckedProducts = {},
+      .expandSingle = [&](std::string_view text) { return rules::expandPlaceholdersSingle(tables, text); },
+      .expandMulti = [&](std::string_view text) { return rules::expandPlaceholdersMulti(tables, text); },
+      .offer = [](scan::TMyScanResult&) { return true; },
+      .note = [](std::string_view) {},
+  };
+  rules::RuleEvaluatorTable evaluators = rules::builtInEvaluators();
+  scan::registerRegistryEvaluators(evaluators, context);
+  const rules::PlugInKindRegistry plugins;
+  bench::BenchScanHost host(tables);
+  rules::RuleFileProcessor processor(host, evaluators, plugins, {work / "data"});
+  rules::TParseParams collectors;
+  figures.setUp = Clock::now() - setUpStart;
+
+  const auto scanStart = Clock::now();
+  processor.processFile(ruleFile, &collectors, rules::RuleFileGroup::Spyware);
+  figures.scan = Clock::now() - scanStart;
+
+  figures.rulesEvaluated = host.rulesEvaluated;
+  figures.problems = std::move(host.problems);
+  figures.results = static_cast<std::size_t>(results.Count());
+  std::set<std::pair<std::string, std::string>> hitRules;
+  for (int i = 0; i < results.Count(); ++i) hitRules.emplace(results.Items(i).FProduct, results.Items(i).FRuleIDText);
+  figures.rulesHit = hitRules.size();
+  return figures;
+}
+
+double peakRssMiB() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
+int run(const fs::path& work) {
+  const bench::InstallationShape shape;
+  const fs::path systemDrive = work / "C";
+  const auto writeTime = writeInstallationInChild(systemDrive, shape);
+  const auto hives = bench::syntheticHiveFiles(systemDrive);
+
+  bench::HiveCounts total;
+  std::uintmax_t hiveBytes = 0;
+  for (const auto& hive : hives) {
+    const auto counts = bench::countHive(hive);
+    total.keys += counts.keys;
+    total.values += counts.values;
+    hiveBytes += fs::file_size(hive);
+  }
+
+  const fs::path ruleFile = work / "Registry.tvi";
+  const auto ruleCounts = bench::writeRegistryRules(ruleFile, shape, kMinRules);
+
+  const ScanFigures scan = scanRules(work, systemDrive, ruleFile);
+  const auto reglookup = bench::timeReglookupDump(hives);
+
+  const double scanSeconds = seconds(scan.scan);
+  const double reglookupSeconds = seconds(reglookup);
+  std::printf("installation     Windows 7 64-bit, %zu users, %zu hives, %.1f MiB (written in %.1f s)\n",
+              bench::benchUsers().size(), hives.size(), static_cast<double>(hiveBytes) / (1024.0 * 1024.0),
+              seconds(writeTime));
+  std::printf("keys             %zu\n", total.keys);
+  std::printf("values           %zu\n", total.values);
+  std::printf("rules            %zu RegyKey and RegyValue rules in %zu products\n", ruleCounts.rules,
+              ruleCounts.products);
+  std::printf("rules evaluated  %zu\n", scan.rulesEvaluated);
+  std::printf("hits             %zu results from %zu rules\n", scan.results, scan.rulesHit);
+  std::printf("set-up           %.3f s (open the target, build the placeholder tables)\n", seconds(scan.setUp));
+  std::printf("scan             %.3f s\n", scanSeconds);
+  std::printf("rules per second %.0f\n", static_cast<double>(scan.rulesEvaluated) / scanSeconds);
+  std::printf("reglookup        %.3f s (full dump of the %zu hives, output discarded)\n", reglookupSeconds,
+              hives.size());
+  std::printf("scan / reglookup %.2f\n", scanSeconds / reglookupSeconds);
+  std::printf("peak RSS         %.1f MiB (this process; the hives were written by a child)\n", peakRssMiB());
+
+  for (const auto& problem : scan.problems) std::fprintf(stderr, "problem: %s\n", problem.c_str());
+  const bool complete = scan.problems.empty() && scan.rulesEvaluated == ruleCounts.rules;
+  if (!complete) std::fprintf(stderr, "registry_scan_bench: the scan did not evaluate every rule cleanly\n");
+  return complete ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool keep = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--keep") {
+      keep = true;
+    } else if (arg == "--help") {
+      std::printf("usage: registry_scan_bench [--keep]\n"
+                  "Writes a large synthetic installation and a registry rule file into a temporary folder,\n"
+                  "scans it, times a reglookup dump of the same hives and prints the figures.\n"
+                  "--keep leaves the temporary folder in place and prints its path.\n");
+      return 0;
+    } else {
+      std::fprintf(stderr, "registry_scan_bench: unknown argument %s (see --help)\n", argv[i]);
+      return 2;
+    }
+  }
+  fs::path work;
+  int rc = 1;
+  try {
+    work = makeWorkFolder();
+    rc = run(work);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "registry_scan_bench: %s\n", e.what());
+  }
+  if (!work.empty()) {
+    if (keep) {
+      std::printf("work folder      %s\n", work.c_str());
+    } else {
+      std::error_code ec;
+      fs::remove_all(work, ec);
+    }
+  }
+  return rc;
+}
