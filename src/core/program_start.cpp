@@ -21,8 +21,8 @@
 #include "core/target_choice.h"
 #include "core/unattended_scan.h"
 #include "platform/host_folders.h"
-#include "rules/placeholder_builder.h"
 #include "platform/private_registry.h"
+#include "rules/placeholder_builder.h"
 
 namespace kv::core {
 namespace fs = std::filesystem;
