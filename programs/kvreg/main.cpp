@@ -68,9 +68,9 @@ Args parseArgs(int argc, char** argv) {
     } else if (user) {
       a.user = *user;
     } else if (drive) {
-      if (drive->size() < 3 || (*drive)[1] != ':' || !std::isalpha(static_cast<unsigned char>((*drive)[0])))
-        throw UsageError("bad --drive value \"" + *drive + "\" (expected LETTER:PATH)");
-      a.drives.emplace_back(static_cast<char>(std::toupper(static_cast<unsigned char>((*drive)[0]))), drive->substr(2));
+      const auto mapping = kv::platform::parseDriveOption(*drive);
+      if (!mapping) throw UsageError("bad --drive value \"" + *drive + "\" (expected LETTER:PATH)");
+      a.drives.push_back(*mapping);
     } else if (arg == "--regedit4") {
       a.regedit4 = true;
     } else if (arg.rfind("--", 0) == 0) {

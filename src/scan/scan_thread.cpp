@@ -3,13 +3,13 @@
 #include <syslog.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <exception>
 
 #include "config/messages.h"
 #include "config/program_identity.h"
 #include "rules/ansi_case.h"
 #include "rules/build_checks.h"
+#include "rules/file_set_list.h"
 #include "rules/plain_lines.h"
 #include "rules/rule_file_processor.h"
 #include "scan/registry_evaluators.h"
@@ -25,14 +25,6 @@ constexpr int kInitialMaximum = 29;
 constexpr const char* kServicesList = "Services.tvs";
 constexpr const char* kRevisionList = "Revision.tvs";
 constexpr double kSecondsPerDay = 86400.0;
-
-// "nn:ss" of a number of seconds.
-std::string minutesSeconds(double seconds) {
-  const long total = std::max(0L, static_cast<long>(seconds + 0.5));
-  char text[32];
-  std::snprintf(text, sizeof text, "%02ld:%02ld", total / 60, total % 60);
-  return text;
-}
 
 std::vector<std::string> readPlainLines(const fs::path& file) {
   std::vector<std::string> lines;
@@ -165,7 +157,7 @@ void TScanThread::run() {
   if (sets.maximum > 0) maximum_ = sets.maximum;
   estimateFromDurations_ = sets.estimateDays * kSecondsPerDay;
   estimateSeconds_ = estimateFromDurations_;
-  status(kStatusRemaining, minutesSeconds(estimateFromDurations_));
+  status(kStatusRemaining, rules::formatMinutesSeconds(sets.estimateDays));
   status(kStatusProduct, "Unknown");
 
   servicesCheck();
@@ -188,7 +180,7 @@ void TScanThread::run() {
   results_.Duration = std::chrono::duration_cast<std::chrono::milliseconds>(results_.EndTime - results_.StartTime);
   const double seconds = std::chrono::duration<double>(results_.Duration).count();
   status(kStatusMain, std::to_string(accepted_) + " " + config::Message("ScanProblemsFound") + " (" +
-                          minutesSeconds(seconds) + ")");
+                          rules::formatMinutesSeconds(seconds / kSecondsPerDay) + ")");
   status(kStatusRemaining, "00:00");
   normalEnd();
 }
