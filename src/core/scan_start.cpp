@@ -82,6 +82,8 @@ std::optional<ScanRefusal> startScan(Session& s) {
   setup.expandSingle = [&s](std::string_view text) { return s.expandSingle(text); };
   setup.expandMulti = [&s](std::string_view text) { return s.expandMulti(text); };
   setup.plugins = &s.plugins;
+  setup.tools = s.tools.get();
+  setup.downloadFolders = s.downloadFolders;
 
   s.scanThread = std::make_unique<scan::TScanThread>(std::move(setup), sessionEvents(s), s.calls);
   const rules::ScanSelection selection = s.ruleFiles.fileSets.selection();

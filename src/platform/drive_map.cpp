@@ -178,4 +178,24 @@ std::optional<std::pair<char, std::filesystem::path>> parseDriveOption(std::stri
                                                 std::filesystem::path(option.substr(2)));
 }
 
+std::string driveMapText(const DriveMap& drives) {
+  std::string text;
+  for (char letter = 'A'; letter <= 'Z'; ++letter)
+    if (const auto root = drives.root(letter))
+      text += std::string{letter, ':'} + root->string() + "\n";
+  return text;
+}
+
+DriveMap parseDriveMapText(std::string_view text) {
+  DriveMap drives;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    const auto option = parseDriveOption(text.substr(0, end));
+    if (option)
+      drives.map(option->first, option->second);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  return drives;
+}
+
 }  // namespace kv::platform

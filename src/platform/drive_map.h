@@ -56,4 +56,9 @@ class DriveMap {
 // malformed.
 std::optional<std::pair<char, std::filesystem::path>> parseDriveOption(std::string_view option);
 
+// The whole map as text, one "D:/mnt/data" line per mapped drive, the way
+// the program hands it to its components; parsing skips malformed lines.
+std::string driveMapText(const DriveMap& drives);
+DriveMap parseDriveMapText(std::string_view text);
+
 }  // namespace kv::platform

@@ -132,8 +132,9 @@ std::string reasonAt(std::string_view to, std::error_code ec) {
   return std::string(to) + ": " + ec.message();
 }
 
-// Streams, last-write time and attributes, as CopyFile carries them over.
-std::error_code copyMetadata(const fs::path& from, const fs::path& to) {
+// Streams, attributes and, unless the content is new, the last-write time,
+// as CopyFile carries them over.
+std::error_code copyMetadata(const fs::path& from, const fs::path& to, bool keepWriteTime = true) {
   std::error_code ec;
   const std::vector<StreamInfo> streams = host::listStreams(from, ec);
   for (const StreamInfo& stream : streams) {
@@ -146,7 +147,7 @@ std::error_code copyMetadata(const fs::path& from, const fs::path& to) {
   if (ec)
     return ec;
   const FileInfo info = host::readFileInfo(from, ec);
-  if (!ec)
+  if (!ec && keepWriteTime)
     host::writeFileTimes(to, FileTimes{std::nullopt, info.lastWriteTime, std::nullopt}, ec);
   if (!ec)
     host::writeAttributes(to, info.attributes, ec);
@@ -215,6 +216,55 @@ void deleteContents(const DriveMap& drives, int folderFd, const fs::path& folder
     else
       result.removed.push_back(windowsName(drives, child));
   }
+}
+
+// Reads what is left of `fd` in blocks; false with `ec` set on an error.
+bool readAll(int fd, const std::function<void(std::span<const std::uint8_t>)>& chunk, std::error_code& ec) {
+  std::vector<std::uint8_t> block(1 << 20);
+  for (;;) {
+    const ssize_t n = ::read(fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0) {
+      ec = lastError();
+      return false;
+    }
+    if (n == 0)
+      return true;
+    chunk(std::span<const std::uint8_t>(block.data(), static_cast<std::size_t>(n)));
+  }
+}
+
+// A regular file opened for reading, never through a symlink.
+int openRegularFile(const fs::path& hostPath, std::error_code& ec, std::uint64_t* size = nullptr) {
+  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    ec = lastError();
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ec = S_ISDIR(st.st_mode) ? std::make_error_code(std::errc::is_a_directory) : lastError();
+    if (!ec)
+      ec = std::make_error_code(std::errc::invalid_argument);
+    ::close(fd);
+    return -1;
+  }
+  if (size)
+    *size = static_cast<std::uint64_t>(st.st_size);
+  return fd;
+}
+
+bool writeFully(int fd, std::string_view content) {
+  while (!content.empty()) {
+    const ssize_t n = ::write(fd, content.data(), content.size());
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0)
+      return false;
+    content.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
 }
 
 }  // namespace
@@ -421,6 +471,110 @@ FileStatus FileOps::writeStream(std::string_view path, const std::vector<std::ui
   host::writeStream(target.value().resolved.hostPath, stream, data, ec);
   if (ec)
     return makeError(kAction, path, ec);
+  return {};
+}
+
+FileResult<std::vector<FolderEntry>> FileOps::list(std::string_view folder) const {
+  return onExisting(drives_, folder, "list the folder", false, [](const Target& target, std::error_code& ec) {
+    std::vector<FolderEntry> entries;
+    const int fd = ::open(target.resolved.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+      ec = lastError();
+      return entries;
+    }
+    const std::vector<std::string> names = entryNames(fd, ec);
+    ::close(fd);
+    entries.reserve(names.size());
+    for (const std::string& name : names) {
+      std::error_code entryError;
+      FileInfo info = host::readFileInfo(target.resolved.hostPath / name, entryError);
+      // An entry gone since the listing is simply not there.
+      if (!entryError)
+        entries.push_back({name, std::move(info)});
+    }
+    return entries;
+  });
+}
+
+FileResult<std::vector<std::uint8_t>> FileOps::readFile(std::string_view path, std::uint64_t limit) const {
+  return onExisting(drives_, path, "read file", false, [&](const Target& target, std::error_code& ec) {
+    std::vector<std::uint8_t> content;
+    if (!target.resolved.stream.empty()) {
+      content = host::readStream(target.resolved.hostPath, target.resolved.stream, ec);
+      if (!ec && content.size() > limit)
+        ec = std::make_error_code(std::errc::file_too_large);
+      return content;
+    }
+    std::uint64_t size = 0;
+    const int fd = openRegularFile(target.resolved.hostPath, ec, &size);
+    if (fd < 0)
+      return content;
+    if (size > limit) {
+      ec = std::make_error_code(std::errc::file_too_large);
+    } else {
+      content.reserve(static_cast<std::size_t>(size));
+      readAll(fd, [&](std::span<const std::uint8_t> chunk) {
+        if (content.size() + chunk.size() > limit) {
+          ec = std::make_error_code(std::errc::file_too_large);
+          return;
+        }
+        content.insert(content.end(), chunk.begin(), chunk.end());
+      }, ec);
+    }
+    ::close(fd);
+    return content;
+  });
+}
+
+FileStatus FileOps::readChunks(std::string_view path,
+                               const std::function<void(std::span<const std::uint8_t>)>& chunk) const {
+  return onExisting(drives_, path, "read file", false, [&](const Target& target, std::error_code& ec) {
+    if (!target.resolved.stream.empty()) {
+      const auto content = host::readStream(target.resolved.hostPath, target.resolved.stream, ec);
+      if (!ec)
+        chunk(content);
+      return;
+    }
+    const int fd = openRegularFile(target.resolved.hostPath, ec);
+    if (fd < 0)
+      return;
+    readAll(fd, chunk, ec);
+    ::close(fd);
+  });
+}
+
+FileStatus FileOps::replaceFile(std::string_view path, std::string_view content) const {
+  constexpr std::string_view kAction = "write file";
+  auto win = parsePath(path, kAction);
+  if (!win)
+    return win.error();
+  if (!win.value().stream().empty() || win.value().isRoot())
+    return makeError(kAction, path, std::errc::invalid_argument, "only a file is written");
+  const auto host = drives_.resolveForCreate(win.value());
+  if (!host)
+    return makeError(kAction, path, std::errc::no_such_device, unknownReason(drives_, win.value()));
+  struct stat old {};
+  const bool existed = ::lstat(host->c_str(), &old) == 0;
+  if (existed && !S_ISREG(old.st_mode))
+    return makeError(kAction, path, std::errc::invalid_argument, "not a regular file");
+
+  std::string temp = (host->parent_path() / ("." + host->filename().string() + ".kv-XXXXXX")).string();
+  const int fd = ::mkstemp(temp.data());
+  if (fd < 0)
+    return makeError(kAction, path, lastError());
+  std::error_code ec;
+  if (!writeFully(fd, content) || ::fchmod(fd, existed ? (old.st_mode & 07777) : 0644) != 0 || ::fsync(fd) != 0)
+    ec = lastError();
+  ::close(fd);
+  // The new content keeps the old file's streams and attributes.
+  if (!ec && existed)
+    ec = copyMetadata(*host, temp, false);
+  if (!ec && ::rename(temp.c_str(), host->c_str()) != 0)
+    ec = lastError();
+  if (ec) {
+    ::unlink(temp.c_str());
+    return makeError(kAction, path, ec);
+  }
   return {};
 }
 

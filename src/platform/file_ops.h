@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,17 @@ struct TreeDeletion {
   std::vector<FileError> failures;
   bool complete() const { return failures.empty(); }
 };
+
+// One entry of a folder listing, in its stored name; a symlink is reported
+// as a reparse point and never followed.
+struct FolderEntry {
+  std::string name;
+  FileInfo info;
+};
+
+// Whole-file reads above this size are refused (file_too_large); larger
+// files are read in chunks.
+inline constexpr std::uint64_t kMaxWholeFileRead = 256ull << 20;
 
 // Deeper trees are not walked (each level holds a descriptor open).
 inline constexpr int kMaxTreeDepth = 256;
@@ -52,6 +65,18 @@ class FileOps {
   // given as `path` is removed alone.
   TreeDeletion deleteTree(std::string_view path) const;
 
+  // The entries of a folder (files and subfolders, without "." and "..").
+  FileResult<std::vector<FolderEntry>> list(std::string_view folder) const;
+  // The content of a file or of "file:stream".
+  FileResult<std::vector<std::uint8_t>> readFile(std::string_view path,
+                                                 std::uint64_t limit = kMaxWholeFileRead) const;
+  // The content of a file in order, chunk by chunk; never follows a symlink.
+  FileStatus readChunks(std::string_view path,
+                        const std::function<void(std::span<const std::uint8_t>)>& chunk) const;
+  // Writes a file's whole content through a new file in the same folder that
+  // then takes the old one's place, so a failed write leaves the old file
+  // (and its attributes) as it was. A missing file is created.
+  FileStatus replaceFile(std::string_view path, std::string_view content) const;
   FileResult<std::vector<StreamInfo>> listStreams(std::string_view path) const;
   // `path` names a stream: "file:stream".
   FileResult<std::vector<std::uint8_t>> readStream(std::string_view path) const;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/windows_target.h"
+#include "rules/component_tools.h"
 #include "scan/registry_locations.h"
 #include "scan/scan_results_list.h"
 
@@ -30,6 +31,13 @@ struct ScanContext {
   // A problem worth the check log (a pattern that gave up, an unreadable
   // INI file); the evaluation goes on.
   std::function<void(std::string_view)> note;
+
+  // The tools component; null when it did not load.
+  const rules::TTVXToolsLibrary* tools = nullptr;
+  // The user's download folders (Windows paths) and whether their
+  // subfolders are searched too.
+  std::vector<std::string> downloadFolders;
+  bool downloadSubfolders = false;
 };
 
 }  // namespace kv::scan

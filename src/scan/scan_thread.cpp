@@ -9,6 +9,7 @@
 #include "config/program_identity.h"
 #include "rules/ansi_case.h"
 #include "rules/build_checks.h"
+#include "rules/component_file_names.h"
 #include "rules/file_set_list.h"
 #include "rules/plain_lines.h"
 #include "rules/rule_file_processor.h"
@@ -121,7 +122,6 @@ void TScanThread::run() {
   raise(events_.OnPhase, kPhaseStarting);
   started_ = std::chrono::steady_clock::now();
 
-  advCheck_.emplace(setup_.programFolder);
   ScanContext context{*setup_.target, {}, results_, {}, setup_.expandSingle, setup_.expandMulti,
                       [this](TMyScanResult& item) { return offer(item); },
                       [this](std::string_view text) { log_.write(text); }};
@@ -133,6 +133,9 @@ void TScanThread::run() {
       context.scope.installations.push_back({other.registryPrefix, other.is64Bit});
   }
   context.uncheckedProducts = readPlainLines(setup_.programFolder / "Includes" / kRevisionList);
+  context.tools = setup_.tools;
+  context.downloadFolders = setup_.downloadFolders;
+  context.downloadSubfolders = (setup_.options & kScanDownloadSubfolders) != 0;
   context_ = std::make_unique<ScanContext>(std::move(context));
   evaluators_ = rules::builtInEvaluators();
   registerRegistryEvaluators(evaluators_, *context_);
@@ -143,6 +146,7 @@ void TScanThread::run() {
     log_ = CheckLog(setup_.logFolder, setup_.options & kScanDatedLog, setup_.options & kScanNewLog, std::time(nullptr));
   log_.write("##### check started #####");
   log_.write(std::string("### Version: ") + config::kProgramVersion);
+  loadAdvancedCheck();
   {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -330,10 +334,29 @@ std::string TScanThread::expandSingle(std::string_view path) {
   return setup_.expandSingle ? setup_.expandSingle(path) : std::string(path);
 }
 
+void TScanThread::loadAdvancedCheck() {
+  advCheck_.reset();
+  advCheck_.emplace(setup_.programFolder);
+  if (advCheck_->Loaded()) return;
+  const fs::path library = setup_.programFolder / rules::hostFileName(rules::kAdvCheckComponent);
+  const std::string text = (fs::exists(library) ? "Could not load library " : "Could not find library ") + library.string();
+  log_.write(std::string(kAdvancedCheckFailed) + ": " + text + " (" + advCheck_->Problem() + ")");
+  raise(events_.OnWarning, std::string(kAdvancedCheckFailed) + "\n" + text);
+}
+
 bool TScanThread::advancedCheck(std::string_view path, std::string_view parameters) {
-  // Without the component the condition is not applied.
   const auto passed = advCheck_ ? advCheck_->AdvancedCheck(path, parameters) : std::nullopt;
-  return passed.value_or(true);
+  if (passed) return *passed;
+  // A condition nobody can check does not hold: an automatic fix must never
+  // remove more than the rule meant. The user hears once why rules stayed
+  // silent.
+  if (!advancedCheckMissingReported_) {
+    advancedCheckMissingReported_ = true;
+    AddStatusResult(kAdvancedCheckFailed,
+                    "Rules with advanced conditions were not applied: the advanced-check component is not loaded.",
+                    srsError);
+  }
+  return false;
 }
 
 bool TScanThread::plugInResults(std::string_view lines, std::string_view product) {

@@ -47,6 +47,8 @@ inline constexpr int kStatusProduct = 3;
 
 inline constexpr int kMaxItemDelayMs = 100;
 
+inline constexpr const char* kAdvancedCheckFailed = "AdvancedCheck failed";
+
 struct FileSetsForScan {
   double estimateDays = 0;
   int maximum = 0;
@@ -85,6 +87,10 @@ struct ScanSetup {
   std::function<std::vector<std::string>(std::string_view)> expandMulti;
   // The rule-kind plug-ins; loaded by the scan when empty.
   rules::PlugInKindRegistry* plugins = nullptr;
+  // The tools component; null when it did not load.
+  const rules::TTVXToolsLibrary* tools = nullptr;
+  // Windows paths of the user's download folders.
+  std::vector<std::string> downloadFolders;
 };
 
 class TScanThread : private rules::RuleScanHost {
@@ -127,6 +133,7 @@ class TScanThread : private rules::RuleScanHost {
   void usageTrackPhase(const FileSetsForScan& sets);
   void ruleFiles(const std::vector<std::filesystem::path>& files, rules::RuleFileGroup group,
                  rules::TParseParams* collectors);
+  void loadAdvancedCheck();
   void servicesCheck();
   void normalEnd();
   void abortEnd();
@@ -183,6 +190,7 @@ class TScanThread : private rules::RuleScanHost {
   std::chrono::steady_clock::time_point started_;
   bool spywareFound_ = false;
   bool tracksFound_ = false;
+  bool advancedCheckMissingReported_ = false;
 };
 
 }  // namespace kv::scan

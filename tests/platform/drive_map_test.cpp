@@ -147,5 +147,17 @@ TEST(DriveOption, LetterAndFolder) {
   EXPECT_EQ(parseDriveOption("/mnt/data"), std::nullopt);
 }
 
+TEST(DriveMapText, RoundTripsAndSkipsMalformedLines) {
+  DriveMap drives;
+  drives.map('C', "/mnt/win c");
+  drives.map('e', "/srv/data");
+  const std::string text = driveMapText(drives);
+  EXPECT_EQ(text, "C:/mnt/win c\nE:/srv/data\n");
+  const DriveMap parsed = parseDriveMapText(text + "garbage\n1:/x\n");
+  EXPECT_EQ(parsed.root('C'), fs::path("/mnt/win c"));
+  EXPECT_EQ(parsed.root('E'), fs::path("/srv/data"));
+  EXPECT_EQ(parsed.root('D'), std::nullopt);
+}
+
 }  // namespace
 }  // namespace kv::platform

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <ostream>
 #include <string>
 
@@ -366,6 +367,58 @@ INSTANTIATE_TEST_SUITE_P(
                       DeleteErrorCase{"unc", "\\\\srv\\share\\x.txt", std::errc::no_such_device},
                       DeleteErrorCase{"malformed", "x.txt", std::errc::invalid_argument}),
     [](const auto& row) { return row.param.label; });
+
+TEST_F(FileOpsTest, ListingReportsSymlinksWithoutFollowingThem) {
+  writeText(c() / "Dir" / "a.txt", "12345");
+  fs::create_directories(c() / "Dir" / "Sub");
+  fs::create_directory_symlink(outside(), c() / "Dir" / "Link");
+  auto listed = ops.list("c:\\dir");
+  ASSERT_TRUE(listed) << listed.error().message();
+  std::vector<std::string> names;
+  for (const FolderEntry& entry : listed.value()) {
+    names.push_back(entry.name);
+    if (entry.name == "a.txt") EXPECT_EQ(entry.info.size, 5u);
+    if (entry.name == "Sub") EXPECT_TRUE(entry.info.isDirectory());
+    if (entry.name == "Link") EXPECT_TRUE(entry.info.attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+  }
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Link", "Sub", "a.txt"}));
+  EXPECT_FALSE(ops.list("C:\\Missing"));
+}
+
+TEST_F(FileOpsTest, ReadsFilesStreamsAndChunksButNotThroughLinks) {
+  writeText(c() / "data.bin", "content");
+  ASSERT_TRUE(ops.writeStream("C:\\data.bin:extra", bytes("hidden")));
+  fs::create_symlink(outside() / "keep.txt", c() / "link.txt");
+
+  const auto whole = ops.readFile("C:\\DATA.BIN");
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole.value(), bytes("content"));
+  EXPECT_EQ(ops.readFile("C:\\data.bin:EXTRA").value(), bytes("hidden"));
+  EXPECT_EQ(ops.readFile("C:\\data.bin", 3).error().code, std::errc::file_too_large);
+  EXPECT_FALSE(ops.readFile("C:\\link.txt"));
+
+  std::string chunks;
+  ASSERT_TRUE(ops.readChunks("C:\\data.bin", [&](std::span<const std::uint8_t> part) { chunks.append(part.begin(), part.end()); }));
+  EXPECT_EQ(chunks, "content");
+}
+
+TEST_F(FileOpsTest, ReplaceKeepsStreamsAndAttributesAndCreatesMissingFiles) {
+  writeText(c() / "hosts", "old");
+  ASSERT_TRUE(ops.writeStream("C:\\hosts:tag", bytes("t")));
+  ASSERT_TRUE(ops.setAttributes("C:\\hosts", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+  ASSERT_TRUE(ops.replaceFile("C:\\HOSTS", "new content"));
+  EXPECT_EQ(readText(c() / "hosts"), "new content");
+  EXPECT_EQ(ops.readFile("C:\\hosts:tag").value(), bytes("t"));
+  EXPECT_EQ(ops.info("C:\\hosts").value().attributes & kSettableTested, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE);
+  ASSERT_TRUE(ops.replaceFile("C:\\fresh.txt", "x"));
+  EXPECT_EQ(readText(c() / "fresh.txt"), "x");
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(c())) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"fresh.txt", "hosts"}));
+  EXPECT_FALSE(ops.replaceFile("Q:\\hosts", "x"));
+}
 
 }  // namespace
 }  // namespace kv::platform

@@ -71,6 +71,8 @@ class RuleScan : public rules::RuleScanHost {
   }
 
   ScanContext& context() { return context_; }
+  // For tests of further kinds: register them here before running rules.
+  rules::RuleEvaluatorTable& evaluators() { return evaluators_; }
   std::vector<std::string>& captures() { return processor_.state().captures; }
 
   // The lines as one rule file named `fileName`; the results it added.
