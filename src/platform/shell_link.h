@@ -1,0 +1,49 @@
+// Shell links (.lnk files) in the published Shell Link binary format: our own
+// reader and writer. The bytes come from the scanned disk, so every read is
+// bounds-checked and every count capped.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_ops.h"
+
+namespace kv::platform {
+
+// Text is UTF-8; paths are Windows paths.
+struct ShellLink {
+  // Full Windows path of the target ("" when none can be made out). Read
+  // from, in this order: the link info's local base path and common path
+  // suffix (or its network share), the ID list (drive and file-entry items,
+  // long names from their extension blocks), the environment-variable
+  // block's text as stored (unexpanded), the relative path.
+  std::string target;
+  std::string arguments;
+  std::string workingFolder;
+  std::string description;
+  std::string iconLocation;
+  int iconIndex = 0;
+  int showCommand = 1;  // SW_SHOWNORMAL
+
+  bool operator==(const ShellLink&) const = default;
+};
+
+// Links larger than this are refused (real ones are a few kilobytes).
+inline constexpr std::size_t kMaxShellLinkSize = 1u << 20;
+
+// nullopt when the bytes are no shell link or are malformed.
+std::optional<ShellLink> parseShellLink(std::span<const std::uint8_t> bytes);
+// A fresh link: its ID list and link info are built from `link.target`, so a
+// rewritten link never keeps a stale target anywhere inside it.
+std::vector<std::uint8_t> writeShellLink(const ShellLink& link);
+
+// nullopt when the file cannot be read or is no link.
+std::optional<ShellLink> readShellLinkFile(const FileOps& files, std::string_view winPath);
+// Writes through FileOps::replaceFile: a failed write leaves the old file.
+FileStatus writeShellLinkFile(const FileOps& files, std::string_view winPath, const ShellLink& link);
+
+}  // namespace kv::platform
