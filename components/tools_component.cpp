@@ -1,8 +1,10 @@
 // The tools component: placeholder expansion through the core's own code over
 // the tables the program hands it, file-name comparison, deletion and
-// shredding of host files, and the helper exports the program looks up. It
+// shredding of the target's files named by their Windows paths (over the drive
+// map the program hands it), and the helper exports the program looks up. It
 // has no view of the target's registry, so the Winsock exports find nothing
-// to repair; the program's own checks read the target's provider catalogue.
+// to repair and a file it cannot delete is left to the program, which
+// schedules it in the target's own restart list.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,6 +20,8 @@
 #include <vector>
 
 #include "component_strings.h"
+#include "platform/drive_map.h"
+#include "platform/file_ops.h"
 #include "platform/text_codec.h"
 #include "rules/placeholder_expansion.h"
 
@@ -39,6 +43,16 @@ std::shared_ptr<const kv::rules::PlaceholderTables> locationTables =
 std::shared_ptr<const kv::rules::PlaceholderTables> currentTables() {
   const std::lock_guard lock(tablesLock);
   return locationTables;
+}
+
+// The drive map last handed over; empty until then, so every path is
+// unknown and nothing is touched.
+std::mutex drivesLock;
+std::shared_ptr<const kv::platform::DriveMap> driveMap = std::make_shared<const kv::platform::DriveMap>();
+
+std::shared_ptr<const kv::platform::DriveMap> currentDrives() {
+  const std::lock_guard lock(drivesLock);
+  return driveMap;
 }
 
 std::string randomName(int length) {
@@ -84,6 +98,19 @@ KV_COMPONENT_EXPORT int SetLocationTables(const char* text) {
   }
 }
 
+// One "D:/host/folder" line per drive; malformed lines are skipped.
+KV_COMPONENT_EXPORT int SetDriveMap(const char* text) {
+  if (!text) return 0;
+  try {
+    auto drives = std::make_shared<const kv::platform::DriveMap>(kv::platform::parseDriveMapText(text));
+    const std::lock_guard lock(drivesLock);
+    driveMap = std::move(drives);
+    return 1;
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
 KV_COMPONENT_EXPORT char* SolveEnv(const char* text) {
   if (!text) return nullptr;
   return kv::components::newString(kv::rules::expandPlaceholdersSingle(*currentTables(), text));
@@ -104,15 +131,28 @@ KV_COMPONENT_EXPORT int CompareFilenames(const char* text, const char* pattern) 
 
 KV_COMPONENT_EXPORT int CheckWinsockAndClean(const char*, const char*, int, int) { return 0; }
 
+// Deletes a file whatever its attributes ("file:stream" only the stream); a
+// file already gone counts as deleted. Renaming and scheduling at restart are
+// the program's further steps.
 KV_COMPONENT_EXPORT int MyDeleteFile(const char* path) {
   if (!path) return 0;
-  return ::unlink(path) == 0 || errno == ENOENT ? 1 : 0;
+  const auto drives = currentDrives();
+  const kv::platform::FileOps files(*drives);
+  if (files.state(path) == kv::platform::PathState::Missing) return 1;
+  return files.deleteFile(path).ok() ? 1 : 0;
 }
 
+// Overwrites the file's data and deletes it. A stream path is refused: its
+// host file is the main data, which is not what was asked for.
 KV_COMPONENT_EXPORT int ShredFile(int passes, const char* path) {
   if (!path || passes < 1) return 0;
+  const auto win = kv::platform::WinPath::parse(path);
+  if (!win || !win->stream().empty()) return 0;
+  const auto drives = currentDrives();
+  const auto host = drives->existingHostPath(path);
+  if (!host) return 0;
   passes = std::min(passes, kMaxShredPasses);
-  const int fd = ::open(path, O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = ::open(host->c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return 0;
   const off_t size = ::lseek(fd, 0, SEEK_END);
   bool done = size >= 0;
@@ -122,7 +162,7 @@ KV_COMPONENT_EXPORT int ShredFile(int passes, const char* path) {
     done = overwrite(fd, size, random, pass % 4 == 1 ? 0x00 : 0xFF);
   }
   ::close(fd);
-  return done && ::unlink(path) == 0 ? 1 : 0;
+  return done && ::unlink(host->c_str()) == 0 ? 1 : 0;
 }
 
 // Dial-up networking is no part of the host side.

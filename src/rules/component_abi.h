@@ -1,7 +1,9 @@
 // The C interface of the two component libraries, shared by the libraries
 // and the code that loads them. Texts are zero-terminated 8-bit strings;
 // "true" is any non-zero answer. A string an export returns belongs to the
-// library and goes back through its "FreeString" export. Paths are host paths.
+// library and goes back through its "FreeString" export. The tools
+// component's paths are Windows paths of the target, found over the drive map
+// handed to its "SetDriveMap".
 #pragma once
 
 namespace kv::rules::abi {
@@ -9,6 +11,8 @@ namespace kv::rules::abi {
 extern "C" {
 // Both components.
 using FreeStringFn = void (*)(char* text);
+// platform::driveMapText(); non-zero when taken.
+using SetDriveMapFn = int (*)(const char* driveMap);
 
 // Tools component.
 using PreparePathSolvePEFn = int (*)(int reserved);

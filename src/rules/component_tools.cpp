@@ -11,6 +11,7 @@ namespace {
 // Every export is optional. The last six are looked up but never called.
 constexpr ExportEntry kToolsExports[] = {
     {"FreeString", false},         {"PreparePathSolvePE", false}, {"SetLocationTables", false},
+    {"SetDriveMap", false},
     {"SolveEnv", false},           {"SolveEnvMulti", false},      {"CompareFilenames", false},
     {"CheckWinsockAndClean", false}, {"MyDeleteFile", false},     {"ShredFile", false},
     {"RASInstalled", false},       {"CompatibilityCheckEx", false}, {"RandomName", false},
@@ -31,6 +32,11 @@ bool TTVXToolsLibrary::SetLocationTables(const PlaceholderTables& tables) {
   tables_ = tables;
   const auto set = Get<abi::SetLocationTablesFn>("SetLocationTables");
   return set && set(tables.toText().c_str()) != 0;
+}
+
+bool TTVXToolsLibrary::SetDriveMap(const platform::DriveMap& drives) {
+  const auto set = Get<abi::SetDriveMapFn>("SetDriveMap");
+  return set && set(platform::driveMapText(drives).c_str()) != 0;
 }
 
 std::string TTVXToolsLibrary::SolveEnv(std::string_view input) const {
@@ -70,15 +76,15 @@ bool TTVXToolsLibrary::CheckWinsockAndClean(std::string_view provider, std::stri
   return check && check(text(provider).c_str(), text(file).c_str(), flag, apply ? 1 : 0) != 0;
 }
 
-std::optional<bool> TTVXToolsLibrary::MyDeleteFile(const std::filesystem::path& path) const {
+std::optional<bool> TTVXToolsLibrary::MyDeleteFile(std::string_view path) const {
   const auto remove = Get<abi::MyDeleteFileFn>("MyDeleteFile");
   if (!remove) return std::nullopt;
-  return remove(path.c_str()) != 0;
+  return remove(text(path).c_str()) != 0;
 }
 
-bool TTVXToolsLibrary::ShredFile(int passes, const std::filesystem::path& path) const {
+bool TTVXToolsLibrary::ShredFile(int passes, std::string_view path) const {
   const auto shred = Get<abi::ShredFileFn>("ShredFile");
-  return shred && shred(passes, path.c_str()) != 0;
+  return shred && shred(passes, text(path).c_str()) != 0;
 }
 
 void TTVXToolsLibrary::RASInstalled() const {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/drive_map.h"
 #include "rules/component_library.h"
 #include "rules/placeholder_tables.h"
 
@@ -25,6 +26,11 @@ class TTVXToolsLibrary : public ComponentLibrary {
   // component is missing or did not take them.
   bool SetLocationTables(const PlaceholderTables& tables);
 
+  // Hands the component the drive map its file exports resolve Windows paths
+  // over ("SetDriveMap"). False when the component is missing or did not
+  // take it.
+  bool SetDriveMap(const platform::DriveMap& drives);
+
   // Single expansion; the core's own expansion without the export.
   std::string SolveEnv(std::string_view text) const;
   // Multi expansion, one text per line of the answer; nullopt without the
@@ -36,9 +42,13 @@ class TTVXToolsLibrary : public ComponentLibrary {
   // Scan (apply false): the provider entry is damaged; fix (apply true): it
   // was repaired. False without the export.
   bool CheckWinsockAndClean(std::string_view provider, std::string_view file, int flag, bool apply) const;
-  // nullopt without the export: the caller uses its own forced deletion.
-  std::optional<bool> MyDeleteFile(const std::filesystem::path& path) const;
-  bool ShredFile(int passes, const std::filesystem::path& path) const;
+  // Deletes the target's file (or "file:stream") named by its Windows path;
+  // true when it is gone. nullopt without the export: the caller uses its
+  // own deletion.
+  std::optional<bool> MyDeleteFile(std::string_view path) const;
+  // Overwrites the file `passes` times and deletes it; false without the
+  // export.
+  bool ShredFile(int passes, std::string_view path) const;
   void RASInstalled() const;
   // Whether the user chose to ignore further warnings; nullopt when the
   // check is skipped for want of the export.

@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "platform/file_ops.h"
 #include "platform/image_builder.h"
 #include "platform/windows_target.h"
 #include "rules/component_abi.h"
@@ -35,7 +36,7 @@ TEST(ComponentNames, MapInOnePlace) {
 
 TEST(Components, WithoutTheLibrariesTheProgramAnswersItself) {
   test::TempDir empty;
-  const TTVXToolsLibrary tools(empty.path());
+  TTVXToolsLibrary tools(empty.path());
   EXPECT_FALSE(tools.Loaded());
   EXPECT_NE(tools.Problem().find("libkelvra.so"), std::string::npos) << tools.Problem();
   EXPECT_EQ(tools.SolveEnv("<$WINDIR>\\x.exe"), "<$WINDIR>\\x.exe");
@@ -43,8 +44,9 @@ TEST(Components, WithoutTheLibrariesTheProgramAnswersItself) {
   EXPECT_TRUE(tools.CompareFilenames("C:\\Bad\\Toolbar.dll", "Toolbar"));
   EXPECT_FALSE(tools.CompareFilenames("C:\\Bad\\Toolbar.dll", "toolbar")) << "case-sensitive without the component";
   EXPECT_FALSE(tools.CheckWinsockAndClean("Provider", "file.dll", 0, false));
-  EXPECT_FALSE(tools.MyDeleteFile(empty.path() / "x"));
-  EXPECT_FALSE(tools.ShredFile(3, empty.path() / "x"));
+  EXPECT_FALSE(tools.SetDriveMap(platform::DriveMap()));
+  EXPECT_FALSE(tools.MyDeleteFile("C:\\x")) << "the caller deletes by itself";
+  EXPECT_FALSE(tools.ShredFile(3, "C:\\x"));
   EXPECT_FALSE(tools.CompatibilityCheckEx("warning"));
   tools.RASInstalled();
 
@@ -68,7 +70,7 @@ TEST(Components, WithoutTheToolsLibraryTheProgramExpandsWithItsTables) {
 TEST(Components, WithTheLibrariesEveryExportResolves) {
   const TTVXToolsLibrary tools(kProgram);
   ASSERT_TRUE(tools.Loaded()) << tools.Problem();
-  for (const char* name : {"PreparePathSolvePE", "SetLocationTables", "SolveEnv", "SolveEnvMulti", "CompareFilenames", "CheckWinsockAndClean",
+  for (const char* name : {"PreparePathSolvePE", "SetLocationTables", "SetDriveMap", "SolveEnv", "SolveEnvMulti", "CompareFilenames", "CheckWinsockAndClean",
                            "MyDeleteFile", "ShredFile", "RASInstalled", "CompatibilityCheckEx", "RandomName",
                            "RandomUniqueName", "WinSockCorrupted", "FixWinSock", "GetFlagNumber", "SetDebugMode",
                            "FreeString"}) {
@@ -83,23 +85,56 @@ TEST(Components, WithTheLibrariesEveryExportResolves) {
 }
 
 TEST(Components, TheToolsComponentAnswers) {
-  test::TempDir dir;
   const TTVXToolsLibrary tools(kProgram);
   ASSERT_TRUE(tools.Loaded()) << tools.Problem();
   EXPECT_EQ(tools.SolveEnv("C:\\plain\\path.exe"), "C:\\plain\\path.exe");
   EXPECT_EQ(tools.SolveEnvMulti("C:\\plain\\path.exe"), std::vector<std::string>{"C:\\plain\\path.exe"});
   EXPECT_TRUE(tools.CompareFilenames("C:\\Bad\\Toolbar.dll", "TOOLBAR"));
   EXPECT_FALSE(tools.CompareFilenames("C:\\Bad\\Toolbar.dll", "Helper"));
-
-  const fs::path victim = dir.path() / "tracks.dat";
-  std::ofstream(victim) << "private usage track";
-  EXPECT_TRUE(tools.ShredFile(3, victim));
-  EXPECT_FALSE(fs::exists(victim));
-  std::ofstream(victim) << "x";
-  EXPECT_EQ(tools.MyDeleteFile(victim), true);
-  EXPECT_EQ(tools.MyDeleteFile(victim), true) << "a file already gone counts as deleted";
-  EXPECT_FALSE(tools.ShredFile(3, victim));
   EXPECT_EQ(tools.CompatibilityCheckEx("warning"), false);
+}
+
+// The file exports take the target's Windows paths over the drive map the
+// program hands over.
+TEST(Components, TheToolsComponentRemovesFilesByWindowsPath) {
+  test::TempDir dir;
+  TTVXToolsLibrary tools(kProgram);
+  ASSERT_TRUE(tools.Loaded()) << tools.Problem();
+  platform::DriveMap drives;
+  drives.map('C', dir.path());
+  const platform::FileOps files(drives);
+  const fs::path victim = dir.path() / "Tracks.dat";
+  const auto write = [&](std::string_view content) { std::ofstream(victim, std::ios::binary) << content; };
+
+  ASSERT_TRUE(tools.SetDriveMap(platform::DriveMap()));
+  write("private usage track");
+  EXPECT_EQ(tools.MyDeleteFile("C:\\tracks.dat"), false) << "no drive is mapped";
+  EXPECT_FALSE(tools.ShredFile(3, "C:\\tracks.dat"));
+  EXPECT_TRUE(fs::exists(victim));
+
+  ASSERT_TRUE(tools.SetDriveMap(drives));
+  ASSERT_TRUE(files.writeStream("C:\\tracks.dat:evil", {'x'}).ok());
+  EXPECT_FALSE(tools.ShredFile(3, "C:\\tracks.dat:evil")) << "a stream is not the file's data";
+  EXPECT_EQ(tools.MyDeleteFile("C:\\TRACKS.DAT:evil:$DATA"), true);
+  EXPECT_TRUE(files.listStreams("C:\\tracks.dat").value().empty());
+  EXPECT_TRUE(tools.ShredFile(3, "C:\\TRACKS.dat"));
+  EXPECT_FALSE(fs::exists(victim));
+  EXPECT_FALSE(tools.ShredFile(3, "C:\\tracks.dat"));
+
+  write("x");
+  ASSERT_TRUE(files.setAttributes("C:\\tracks.dat",
+                                  platform::FILE_ATTRIBUTE_READONLY | platform::FILE_ATTRIBUTE_SYSTEM).ok());
+  EXPECT_EQ(tools.MyDeleteFile("C:\\tracks.dat"), true);
+  EXPECT_FALSE(fs::exists(victim));
+  EXPECT_EQ(tools.MyDeleteFile("C:\\tracks.dat"), true) << "a file already gone counts as deleted";
+
+  const fs::path outside = dir.path() / "outside.txt";
+  std::ofstream(outside) << "keep";
+  fs::create_symlink(outside, victim);
+  EXPECT_FALSE(tools.ShredFile(3, "C:\\tracks.dat")) << "a link is not followed";
+  std::string kept;
+  std::ifstream(outside) >> kept;
+  EXPECT_EQ(kept, "keep");
 }
 
 // A 64-bit installation with two users on C: and an XP one on D:.
