@@ -1,0 +1,83 @@
+// HostRedirect over the hosts file, loaded once per scan, and Winsock over
+// the target's own Winsock catalogue.
+#include <memory>
+#include <string>
+
+#include "immunize/hosts_file.h"
+#include "platform/text_codec.h"
+#include "rules/comma_text.h"
+#include "scan/machine_keys.h"
+#include "scan/system_evaluators.h"
+#include "scan/system_rule.h"
+#include "scan/winsock_catalog.h"
+
+namespace kv::scan {
+namespace {
+
+using rules::RuleContext;
+
+bool isLocalAddress(std::string_view address) { return address == "0.0.0.0" || address.starts_with("127.0.0."); }
+
+const immunize::THostsFile& hostsFile(ScanContext& scan, SystemScanState& state) {
+  if (!state.hosts) {
+    try {
+      state.hosts = std::make_shared<immunize::THostsFile>(scan.target);
+    } catch (const std::exception& error) {
+      if (scan.note) scan.note(error.what());
+      state.hosts = std::make_shared<immunize::THostsFile>();
+    }
+  }
+  return *state.hosts;
+}
+
+// Fields: host name pattern, address pattern, host parameters.
+void evaluateHostRedirect(ScanContext& scan, SystemScanState& state, RuleContext& context) {
+  SystemRule rule(scan, context);
+  const std::string host = rule.field(0);
+  const std::string address = rule.field(1);
+  bool killLocal = false;
+  for (const std::string& entry : rules::splitCommaText(rule.field(2)))
+    killLocal = killLocal || platform::equalsNoCase(entry, "killlocal");
+  const immunize::THostsFile& hosts = hostsFile(scan, state);
+  // Local entries only by a rule that names a local address or kills them.
+  const bool local = killLocal || isLocalAddress(address);
+  for (const immunize::HostEntry& entry : local ? hosts.LocalHosts() : hosts.RedirectedHosts()) {
+    if (!rule.matches(host, entry.host)) continue;
+    // Every local address stands for "blocked": a rule naming one finds them all.
+    const bool addressHolds = address.empty() || (local && (killLocal || isLocalAddress(address))) ||
+                              rule.matches(address, entry.address);
+    if (!addressHolds) continue;
+    if (addHostsResult(scan, rule.source(), hosts.FileName(), entry.host, entry.address)) rule.hit();
+  }
+}
+
+// Fields: provider name, "anywhere" flag, file name.
+void evaluateWinsock(ScanContext& scan, RuleContext& context) {
+  SystemRule rule(scan, context);
+  const std::string provider = rule.field(0);
+  const bool anywhere = rule.field(1) == "1";
+  const std::string file = rule.field(2);
+  if (provider.empty() && file.empty()) return;
+  const auto fileMatches = [&](const std::string& path) {
+    const std::string expanded = scan.target.expand(path);
+    if (anywhere) return platform::foldCase(expanded).find(platform::foldCase(file)) != std::string::npos;
+    const auto cut = expanded.rfind('\\');
+    return rule.matches(file, cut == std::string::npos ? expanded : expanded.substr(cut + 1));
+  };
+  for (const PlacedKey& winsock : machineKeys(scan, kWinsockKey))
+    for (const WinsockProvider& entry : readWinsockCatalog(scan.target.registry(), winsock.at)) {
+      if (!provider.empty() && !rule.matches(provider, entry.name)) continue;
+      if (!file.empty() && !fileMatches(entry.libraryPath)) continue;
+      if (addWinsockResult(scan, rule.source(), provider, file, anywhere)) rule.hit();
+      return;
+    }
+}
+
+}  // namespace
+
+void registerNetworkEvaluators(rules::RuleEvaluatorTable& table, ScanContext& scan, SystemScanState& state) {
+  table.add("HostRedirect", [&scan, &state](RuleContext& context) { evaluateHostRedirect(scan, state, context); });
+  table.add("Winsock", [&scan](RuleContext& context) { evaluateWinsock(scan, context); });
+}
+
+}  // namespace kv::scan

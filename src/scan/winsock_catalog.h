@@ -1,0 +1,33 @@
+// The target's Winsock catalogue as stored in its SYSTEM hive: the transport
+// providers (the packed catalogue items) and the name-space providers.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry.h"
+#include "scan/registry_locations.h"
+
+namespace kv::scan {
+
+inline constexpr std::string_view kWinsockKey = "SYSTEM\\CurrentControlSet\\Services\\WinSock2\\Parameters";
+
+struct WinsockProvider {
+  std::string name;
+  std::string libraryPath;  // as stored, variables unexpanded
+};
+
+// A packed catalogue item: the provider file as an ANSI string at the start
+// (at most MAX_PATH bytes), the protocol name as UTF-16 in the protocol
+// information after it. nullopt when the item is too short for either.
+std::optional<WinsockProvider> parsePackedCatalogItem(std::span<const std::uint8_t> item);
+
+// Every transport and name-space provider below `parameters` (the
+// WinSock2\Parameters key); entries that cannot be read are left out.
+std::vector<WinsockProvider> readWinsockCatalog(const platform::Registry& registry, const RegistryLocation& parameters);
+
+}  // namespace kv::scan
