@@ -94,6 +94,7 @@ void loadLocationPlaceholders(Session& s, std::ostream& err) {
   if (!s.tools->Loaded()) err << "warning: " << s.tools->Problem() << "\n";
   s.placeholders = rules::buildPlaceholderTables(*s.target);
   s.tools->SetLocationTables(s.placeholders);
+  s.tools->SetDriveMap(s.target->drives());
 }
 
 int runHeadless(const CommandLine& commandLine, const HostOptions& options, const ProgramEnvironment& env,

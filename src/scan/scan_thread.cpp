@@ -10,10 +10,15 @@
 #include "rules/ansi_case.h"
 #include "rules/build_checks.h"
 #include "rules/component_file_names.h"
+#include "rules/browser_pages.h"
 #include "rules/file_set_list.h"
+#include "rules/list_file.h"
 #include "rules/plain_lines.h"
 #include "rules/rule_file_processor.h"
+#include "scan/com_passes.h"
 #include "scan/registry_evaluators.h"
+#include "scan/service_check.h"
+#include "scan/system_evaluators.h"
 #include "scan/result_lines.h"
 #include "scan/result_recipes.h"
 
@@ -23,7 +28,8 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int kInitialMaximum = 29;
-constexpr const char* kServicesList = "Services.tvs";
+constexpr const char* kProtectedClassIdsList = "GUIDWhite.tvs";
+constexpr const char* kBrowserPagesList = "Browserpages.tvs";
 constexpr const char* kRevisionList = "Revision.tvs";
 constexpr double kSecondsPerDay = 86400.0;
 
@@ -139,6 +145,8 @@ void TScanThread::run() {
   context_ = std::make_unique<ScanContext>(std::move(context));
   evaluators_ = rules::builtInEvaluators();
   registerRegistryEvaluators(evaluators_, *context_);
+  loadSystemLists();
+  registerSystemEvaluators(evaluators_, *context_, systemState_);
 
   position_ = 0;
   maximum_ = kInitialMaximum;
@@ -190,10 +198,14 @@ void TScanThread::run() {
 }
 
 void TScanThread::servicesCheck() {
-  // The threat services themselves are checked with the system entries;
-  // without their list the user must hear that this part is missing.
-  if (!fs::exists(setup_.programFolder / "Includes" / kServicesList))
-    AddStatusResult(config::Message("WarningBadServiceTitle"), config::Message("WarningBadServiceFileMissing"), srsError);
+  ServiceCheckCalls calls;
+  calls.advancedCheck = [this](std::string_view path, std::string_view parameters) {
+    return advancedCheck(path, parameters);
+  };
+  calls.status = [this](const std::string& title, const std::string& text, TMyScanResultStatus severity) {
+    AddStatusResult(title, text, severity);
+  };
+  runServiceCheck(*context_, setup_.programFolder / "Includes", calls);
 }
 
 void TScanThread::spywarePhase(const FileSetsForScan& sets) {
@@ -203,6 +215,9 @@ void TScanThread::spywarePhase(const FileSetsForScan& sets) {
     raise(events_.OnPhase, kPhaseSpyware);
     rules::TParseParams collectors;
     ruleFiles(sets.spywareFiles, rules::RuleFileGroup::Spyware, &collectors);
+    if (stop_) return;
+    runComPasses(*context_, systemState_, collectors, [this](int n) { AdvanceProgress(n); },
+                 [this](const std::string& text) { status(kStatusSecondary, text); });
   } catch (const std::exception& e) {
     AddStatusResult(config::Message("ScanSearchException"), currentProduct_ + " (" + e.what() + ")", srsError);
   }
@@ -332,6 +347,14 @@ rules::EnvironmentLookup TScanThread::environment() {
 
 std::string TScanThread::expandSingle(std::string_view path) {
   return setup_.expandSingle ? setup_.expandSingle(path) : std::string(path);
+}
+
+void TScanThread::loadSystemLists() {
+  const fs::path includes = setup_.programFolder / "Includes";
+  std::vector<std::string> lines;
+  if (rules::ReadListFile(includes / kProtectedClassIdsList, lines)) systemState_.protectedClassIds.Load(lines);
+  lines.clear();
+  if (rules::ReadListFile(includes / kBrowserPagesList, lines)) systemState_.browserPages = rules::parseBrowserPages(lines);
 }
 
 void TScanThread::loadAdvancedCheck() {

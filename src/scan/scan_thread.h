@@ -22,6 +22,7 @@
 #include "scan/check_log.h"
 #include "scan/main_thread_calls.h"
 #include "scan/scan_context.h"
+#include "scan/system_scan_state.h"
 
 namespace kv::scan {
 
@@ -133,6 +134,7 @@ class TScanThread : private rules::RuleScanHost {
   void usageTrackPhase(const FileSetsForScan& sets);
   void ruleFiles(const std::vector<std::filesystem::path>& files, rules::RuleFileGroup group,
                  rules::TParseParams* collectors);
+  void loadSystemLists();
   void loadAdvancedCheck();
   void servicesCheck();
   void normalEnd();
@@ -166,6 +168,7 @@ class TScanThread : private rules::RuleScanHost {
   MainThreadCalls& calls_;
   TMyScanResultsList results_;
   std::unique_ptr<ScanContext> context_;
+  SystemScanState systemState_;
   rules::RuleEvaluatorTable evaluators_;
   std::optional<rules::TTVXAdvCheckLibrary> advCheck_;
   CheckLog log_;
