@@ -1,0 +1,50 @@
+// The folder listings of one scan: each folder of the target is listed once,
+// however many rules name it, so a scan sees each folder as it was when a
+// rule first looked. Names are compared without regard to case.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_ops.h"
+
+namespace kv::scan {
+
+struct CachedFile {
+  std::string name;
+  std::uint64_t size = 0;
+};
+
+struct FolderListing {
+  std::vector<CachedFile> files;
+  // Subfolders a walk may enter: links and junctions are left out, so no
+  // walk leaves the folder tree it started in.
+  std::vector<std::string> subfolders;
+};
+
+// `folder` with exactly one backslash at its end: "C:\Windows\", "C:\".
+std::string withTrailingBackslash(std::string_view folder);
+
+class DirectoryCache {
+ public:
+  explicit DirectoryCache(const platform::FileOps& files) : files_(files) {}
+
+  // Empty when the folder is missing or cannot be listed.
+  const FolderListing& listing(std::string_view folder);
+  // The stored name of the subfolder `name` (compared without regard to
+  // case); nullopt when there is none a walk may enter.
+  std::optional<std::string> subfolder(std::string_view folder, std::string_view name);
+  const CachedFile* file(std::string_view folder, std::string_view name);
+
+  const platform::FileOps& files() const { return files_; }
+
+ private:
+  const platform::FileOps& files_;
+  std::map<std::string, FolderListing, std::less<>> listings_;  // by folded folder path
+};
+
+}  // namespace kv::scan
