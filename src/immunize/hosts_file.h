@@ -24,11 +24,11 @@ inline constexpr std::string_view kHostsEndMarker = "# End of entries inserted b
 inline constexpr std::string_view kHostsBlockComment =
     "# Sites known to harm; Tarvex - Kolvane adds and removes the lines up to the end marker.";
 
-// The target's hosts file path: DataBasePath of HKLM\SYSTEM\CurrentControlSet\
-// Services\Tcpip\Parameters + "\hosts" (expanded with the target's
-// environment when it does not exist as written), else the system folder's
-// drivers\etc\hosts, else the Windows folder's hosts. The path returned need
-// not exist.
+// The target's hosts file path: the value DataBasePath of the key
+// HKLM\SYSTEM\CurrentControlSet\Services\Tcpip\Parameters + "\hosts"
+// (expanded with the target's environment when it does not exist as
+// written), else the system folder's drivers\etc\hosts, else the Windows
+// folder's hosts. The path returned need not exist.
 std::string FindHostsFile(const platform::WindowsTarget& target);
 
 class THostsFile {
@@ -47,7 +47,8 @@ class THostsFile {
   void Load(std::string_view path);
   void Reload();
   // Takes `text` (the file's bytes) as the content, then indexes and repairs
-  // the block as Load does.
+  // the block as Load does. The text is 8-bit in the code page; one that
+  // begins with a UTF-8 byte-order mark is UTF-8 and is saved so again.
   void LoadText(std::string_view text);
 
   bool HasHost(std::string_view host) const;
@@ -103,11 +104,10 @@ class THostsFile {
   void findMarkers();
   void addHost(const std::string& host, const std::string& address);
   void progress(int position, int count) const;
-  void writeFile(bool readOnly);
 
   std::optional<platform::FileOps> files_;
   unsigned codePage_ = 1252;
-  bool utf8Bom_ = false;  // the file began with a UTF-8 byte-order mark: its text is UTF-8
+  bool utf8Bom_ = false;
 
   std::string FFileName;
   std::vector<std::string> FLines;

@@ -25,6 +25,8 @@ struct ShellLink {
   std::string arguments;
   std::string workingFolder;
   std::string description;
+  // The icon environment block's text when the link's flags say the icon
+  // path holds variables, else the ICON_LOCATION string.
   std::string iconLocation;
   int iconIndex = 0;
   int showCommand = 1;  // SW_SHOWNORMAL
@@ -38,7 +40,10 @@ inline constexpr std::size_t kMaxShellLinkSize = 1u << 20;
 // nullopt when the bytes are no shell link or are malformed.
 std::optional<ShellLink> parseShellLink(std::span<const std::uint8_t> bytes);
 // A fresh link: its ID list and link info are built from `link.target`, so a
-// rewritten link never keeps a stale target anywhere inside it.
+// rewritten link never keeps a stale target anywhere inside it. A target
+// with "%" is stored as the environment block's text, one that is no
+// absolute path as the relative path. Throws std::length_error when a text
+// is longer than the format holds.
 std::vector<std::uint8_t> writeShellLink(const ShellLink& link);
 
 // nullopt when the file cannot be read or is no link.

@@ -1,0 +1,100 @@
+#include "immunize/hosts_file.h"
+
+#include <ctime>
+#include <stdexcept>
+#include <system_error>
+
+#include "platform/file_attributes.h"
+#include "platform/registry_error.h"
+#include "platform/windows_target.h"
+
+namespace kv::immunize {
+namespace {
+
+constexpr std::string_view kTcpipParameters = "SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters";
+// Longer expansions are not used, as a MAX_PATH buffer would not take them.
+constexpr std::size_t kMaxExpandedPath = 260;
+
+bool isFile(const platform::FileOps& files, const std::string& path) {
+  if (path.empty()) return false;
+  const auto info = files.info(path);
+  return info && !info.value().isDirectory();
+}
+
+// "hosts" or "hosts." gives "hosts.20240131-235959.backup".
+std::string backupName(std::string fileName) {
+  while (!fileName.empty() && fileName.back() == '.') fileName.pop_back();
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  return fileName + "." + stamp + ".backup";
+}
+
+}  // namespace
+
+std::string FindHostsFile(const platform::WindowsTarget& target) {
+  const platform::FileOps files{target.drives()};
+  std::optional<std::string> dataBasePath;
+  try {
+    dataBasePath = target.registry().stringValue(platform::RegRoot::LocalMachine, kTcpipParameters, "DataBasePath");
+  } catch (const platform::RegistryError&) {
+    dataBasePath.reset();
+  }
+  std::string candidate = dataBasePath ? *dataBasePath + "\\hosts" : std::string();
+  if (!candidate.empty() && !isFile(files, candidate)) {
+    std::string expanded = target.expand(candidate);
+    if (expanded.size() <= kMaxExpandedPath) candidate = std::move(expanded);
+  }
+  if (isFile(files, candidate)) return candidate;
+  const std::string systemHosts = target.systemRoot() + "\\System32\\drivers\\etc\\hosts";
+  if (isFile(files, systemHosts)) return systemHosts;
+  const std::string windowsHosts = target.systemRoot() + "\\hosts";
+  if (isFile(files, windowsHosts)) return windowsHosts;
+  // Every installation this program opens is of the NT family, which keeps
+  // the file below drivers\etc.
+  return dataBasePath ? candidate : systemHosts;
+}
+
+THostsFile::THostsFile(const platform::WindowsTarget& target)
+    : files_(std::in_place, target.drives()), codePage_(target.ansiCodePage()) {
+  Load(FindHostsFile(target));
+}
+
+THostsFile::THostsFile(const platform::DriveMap& drives, std::string_view fileName, unsigned codePage)
+    : files_(std::in_place, drives), codePage_(codePage) {
+  Load(fileName);
+}
+
+void THostsFile::Load(std::string_view path) {
+  FFileName = std::string(path);
+  if (!files_) throw std::runtime_error("Cannot read " + FFileName + ": no drives to read it from");
+  const auto bytes = files_->readFile(FFileName);
+  if (!bytes && bytes.error().code != std::errc::no_such_file_or_directory)
+    throw std::runtime_error(bytes.error().message());
+  const std::vector<std::uint8_t> empty;
+  const auto& content = bytes ? bytes.value() : empty;
+  LoadText(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+}
+
+void THostsFile::Reload() { Load(std::string(FFileName)); }
+
+// Windows 2000 needed its DNS client service restarted around the write; an
+// installation on disk runs no services, so there is nothing to restart.
+void THostsFile::Save(bool readOnly, bool createBackup) {
+  if (!files_) throw std::runtime_error("Cannot write the hosts file: the model has no file");
+  if (createBackup) {
+    const std::string backup = backupName(FFileName);
+    (void)files_->deleteFile(backup);
+    (void)files_->copyFile(FFileName, backup);
+  }
+  // The new content replaces the old file only once it is written whole, so
+  // a failed write leaves the file and its attributes as they were.
+  if (const auto written = files_->replaceFile(FFileName, Text()); !written)
+    throw std::runtime_error(written.error().message());
+  if (const auto set = files_->setAttributes(FFileName, readOnly ? platform::FILE_ATTRIBUTE_READONLY : 0); !set)
+    throw std::runtime_error(set.error().message());
+}
+
+}  // namespace kv::immunize
