@@ -10,12 +10,19 @@ namespace kv::rules {
 
 namespace {
 
-// The last five are looked up but never called.
+// AdvancedCheckEx to GetFileMD5 are looked up but never called.
 constexpr ExportEntry kAdvCheckExports[] = {
     {"AdvancedCheck", true},    {"FreeString", false},      {"GetEnvironmentSize", false},
     {"GetEnvironmentText", false}, {"AdvancedCheckEx", false}, {"SetMBoxHandle", false},
     {"GetMD5CacheCount", false}, {"GetMD5CacheItem", false}, {"GetFileMD5", false},
+    {"SetDriveMap", false},     {"SetTargetFacts", false},  {"SetLogSink", false},
 };
+
+extern "C" {
+using SetDriveMapFn = int (*)(const char* text);
+using SetTargetFactsFn = int (*)(const char* text);
+using SetLogSinkFn = void (*)(void (*sink)(const char* line));
+}
 
 }  // namespace
 
@@ -37,6 +44,23 @@ std::optional<std::string> TTVXAdvCheckLibrary::EnvironmentText() const {
   std::vector<char> buffer(static_cast<std::size_t>(bytes) + 1, '\0');
   if (fill(buffer.data(), bytes + 1) == 0) return std::nullopt;
   return std::string(buffer.data(), ::strnlen(buffer.data(), buffer.size()));
+}
+
+bool TTVXAdvCheckLibrary::SetDriveMap(const platform::DriveMap& drives) const {
+  const auto set = Get<SetDriveMapFn>("SetDriveMap");
+  return set && set(platform::driveMapText(drives).c_str()) != 0;
+}
+
+bool TTVXAdvCheckLibrary::SetTargetFacts(const TargetFacts& facts) const {
+  const auto set = Get<SetTargetFactsFn>("SetTargetFacts");
+  return set && set(targetFactsText(facts).c_str()) != 0;
+}
+
+bool TTVXAdvCheckLibrary::SetLogSink(void (*sink)(const char* line)) const {
+  const auto set = Get<SetLogSinkFn>("SetLogSink");
+  if (!set) return false;
+  set(sink);
+  return true;
 }
 
 }  // namespace kv::rules

@@ -1,0 +1,20 @@
+// What the program tells the advanced-check component about the target, as
+// "name=value" lines: "WindowsVersion" and "IEVersion", each dotted numbers
+// ("6.1.7601", "8.0.7601.17514"); empty when unknown. Unknown names and
+// malformed lines are passed over.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace kv::rules {
+
+struct TargetFacts {
+  std::string windowsVersion;
+  std::string ieVersion;
+};
+
+TargetFacts parseTargetFacts(std::string_view text);
+std::string targetFactsText(const TargetFacts& facts);
+
+}  // namespace kv::rules
