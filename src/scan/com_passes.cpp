@@ -36,7 +36,9 @@ RulesByName byName(const std::vector<std::string>& collected) {
     if (fields.size() < 2 || fields[1].empty()) continue;
     std::string product = std::move(fields.front());
     fields.erase(fields.begin());
-    out.try_emplace(platform::foldCase(fields.front()), Collected{std::move(product), std::move(fields)});
+    // The key first: the order in which arguments are evaluated is unspecified.
+    std::string name = platform::foldCase(fields.front());
+    out.try_emplace(std::move(name), Collected{std::move(product), std::move(fields)});
   }
   return out;
 }
