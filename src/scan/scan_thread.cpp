@@ -16,6 +16,8 @@
 #include "rules/plain_lines.h"
 #include "rules/rule_file_processor.h"
 #include "scan/com_passes.h"
+#include "scan/download_pass.h"
+#include "scan/file_evaluators.h"
 #include "scan/registry_evaluators.h"
 #include "scan/service_check.h"
 #include "scan/system_evaluators.h"
@@ -29,6 +31,7 @@ namespace {
 
 constexpr int kInitialMaximum = 29;
 constexpr const char* kProtectedClassIdsList = "GUIDWhite.tvs";
+constexpr const char* kParsingDownloadFolders = "Parsing download folders...";
 constexpr const char* kBrowserPagesList = "Browserpages.tvs";
 constexpr const char* kRevisionList = "Revision.tvs";
 constexpr double kSecondsPerDay = 86400.0;
@@ -147,6 +150,8 @@ void TScanThread::run() {
   registerRegistryEvaluators(evaluators_, *context_);
   loadSystemLists();
   registerSystemEvaluators(evaluators_, *context_, systemState_);
+  fileState_ = std::make_unique<FileScanState>(setup_.target->drives());
+  registerFileEvaluators(evaluators_, *context_, *fileState_);
 
   position_ = 0;
   maximum_ = kInitialMaximum;
@@ -216,8 +221,12 @@ void TScanThread::spywarePhase(const FileSetsForScan& sets) {
     rules::TParseParams collectors;
     ruleFiles(sets.spywareFiles, rules::RuleFileGroup::Spyware, &collectors);
     if (stop_) return;
-    runComPasses(*context_, systemState_, collectors, [this](int n) { AdvanceProgress(n); },
+    const auto advance = [this](int n) { AdvanceProgress(n); };
+    runComPasses(*context_, systemState_, collectors, advance,
                  [this](const std::string& text) { status(kStatusSecondary, text); });
+    if (stop_) return;
+    status(kStatusSecondary, kParsingDownloadFolders);
+    runDownloadPass(*context_, *fileState_, *this, advance);
   } catch (const std::exception& e) {
     AddStatusResult(config::Message("ScanSearchException"), currentProduct_ + " (" + e.what() + ")", srsError);
   }

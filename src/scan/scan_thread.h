@@ -21,6 +21,7 @@
 #include "rules/rule_scan_host.h"
 #include "scan/check_log.h"
 #include "scan/main_thread_calls.h"
+#include "scan/file_scan_state.h"
 #include "scan/scan_context.h"
 #include "scan/system_scan_state.h"
 
@@ -169,6 +170,7 @@ class TScanThread : private rules::RuleScanHost {
   TMyScanResultsList results_;
   std::unique_ptr<ScanContext> context_;
   SystemScanState systemState_;
+  std::unique_ptr<FileScanState> fileState_;
   rules::RuleEvaluatorTable evaluators_;
   std::optional<rules::TTVXAdvCheckLibrary> advCheck_;
   CheckLog log_;
