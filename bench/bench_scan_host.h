@@ -8,8 +8,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/windows_target.h"
 #include "rules/placeholder_expansion.h"
 #include "rules/rule_scan_host.h"
+#include "scan/scan_context.h"
 
 namespace kv::bench {
 
@@ -34,5 +36,21 @@ class BenchScanHost : public rules::RuleScanHost {
  private:
   const rules::PlaceholderTables& tables_;
 };
+
+// The scan side the evaluators see: every user hive of the target, its
+// placeholder tables, every result accepted.
+inline scan::ScanContext benchScanContext(const platform::WindowsTarget& target,
+                                          const rules::PlaceholderTables& tables, scan::TMyScanResultsList& results) {
+  return {
+      .target = target,
+      .scope = {target.registry().subkeys(platform::RegRoot::Users, ""), {}, target.is64Bit()},
+      .results = results,
+      .uncheckedProducts = {},
+      .expandSingle = [&tables](std::string_view text) { return rules::expandPlaceholdersSingle(tables, text); },
+      .expandMulti = [&tables](std::string_view text) { return rules::expandPlaceholdersMulti(tables, text); },
+      .offer = [](scan::TMyScanResult&) { return true; },
+      .note = [](std::string_view) {},
+  };
+}
 
 }  // namespace kv::bench

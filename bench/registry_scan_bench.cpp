@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_run.h"
 #include "bench_scan_host.h"
 #include "platform/windows_target.h"
 #include "reglookup_dump.h"
@@ -37,13 +38,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kMinRules = 10000;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-fs::path makeWorkFolder() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string pattern = (tmp && *tmp ? fs::path(tmp) : fs::temp_directory_path()) / "kv-registry-bench-XXXXXX";
-  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot create a temporary folder from " + pattern);
-  return pattern;
-}
 
 // The hives are written by a child process so that the peak memory this
 // process reports is the scan's, not the writer's.
@@ -83,19 +77,9 @@ ScanFigures scanRules(const fs::path& work, const fs::path& systemDrive, const f
   const auto setUpStart = Clock::now();
   const platform::WindowsTarget target({systemDrive, {}, "", work / "hive copies", true});
   const rules::PlaceholderTables tables = rules::buildPlaceholderTables(target);
-  const auto& registry = target.registry();
 
   scan::TMyScanResultsList results;
-  scan::ScanContext context{
-      .target = target,
-      .scope = {registry.subkeys(platform::RegRoot::Users, ""), {}, target.is64Bit()},
-      .results = results,
-      .uncheckedProducts = {},
-      .expandSingle = [&](std::string_view text) { return rules::expandPlaceholdersSingle(tables, text); },
-      .expandMulti = [&](std::string_view text) { return rules::expandPlaceholdersMulti(tables, text); },
-      .offer = [](scan::TMyScanResult&) { return true; },
-      .note = [](std::string_view) {},
-  };
+  scan::ScanContext context = bench::benchScanContext(target, tables, results);
   rules::RuleEvaluatorTable evaluators = rules::builtInEvaluators();
   scan::registerRegistryEvaluators(evaluators, context);
   const rules::PlugInKindRegistry plugins;
@@ -163,46 +147,16 @@ int run(const fs::path& work) {
   std::printf("scan / reglookup %.2f\n", scanSeconds / reglookupSeconds);
   std::printf("peak RSS         %.1f MiB (this process; the hives were written by a child)\n", peakRssMiB());
 
-  for (const auto& problem : scan.problems) std::fprintf(stderr, "problem: %s\n", problem.c_str());
-  const bool complete = scan.problems.empty() && scan.rulesEvaluated == ruleCounts.rules;
-  if (!complete) std::fprintf(stderr, "registry_scan_bench: the scan did not evaluate every rule cleanly\n");
-  return complete ? 0 : 1;
+  return bench::scanExitCode("registry_scan_bench", scan.problems, scan.rulesEvaluated == ruleCounts.rules);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  bool keep = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--keep") {
-      keep = true;
-    } else if (arg == "--help") {
-      std::printf("usage: registry_scan_bench [--keep]\n"
-                  "Writes a large synthetic installation and a registry rule file into a temporary folder,\n"
-                  "scans it, times a reglookup dump of the same hives and prints the figures.\n"
-                  "--keep leaves the temporary folder in place and prints its path.\n");
-      return 0;
-    } else {
-      std::fprintf(stderr, "registry_scan_bench: unknown argument %s (see --help)\n", argv[i]);
-      return 2;
-    }
-  }
-  fs::path work;
-  int rc = 1;
-  try {
-    work = makeWorkFolder();
-    rc = run(work);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "registry_scan_bench: %s\n", e.what());
-  }
-  if (!work.empty()) {
-    if (keep) {
-      std::printf("work folder      %s\n", work.c_str());
-    } else {
-      std::error_code ec;
-      fs::remove_all(work, ec);
-    }
-  }
-  return rc;
+  return kv::bench::runInWorkFolder(argc, argv, "registry_scan_bench",
+                                    "usage: registry_scan_bench [--keep]\n"
+                                    "Writes a large synthetic installation and a registry rule file into a temporary folder,\n"
+                                    "scans it, times a reglookup dump of the same hives and prints the figures.\n"
+                                    "--keep leaves the temporary folder in place and prints its path.\n",
+                                    run);
 }
