@@ -88,9 +88,10 @@ std::span<const std::uint8_t> CheckedFile::area() {
   return std::span<const std::uint8_t>(*content).subspan(areaBegin, end - areaBegin);
 }
 
-void Context::fail(const Condition& condition, std::string_view why) const {
+Outcome Context::fail(const Condition& condition, std::string_view why) const {
   checker.log("Advanced check of \"" + file->path() + "\": " + std::string(condition.name) + "=" +
               std::string(condition.value) + ": " + std::string(why));
+  return Outcome::Fail;
 }
 
 Outcome outcomeOf(bool holds) { return holds ? Outcome::Pass : Outcome::Fail; }
@@ -105,8 +106,7 @@ std::optional<std::uint64_t> parseNumber(std::string_view text) {
 Outcome compareNumber(Context& context, const Condition& condition, std::uint64_t actual, std::string_view value) {
   const auto wanted = parseNumber(value);
   if (!wanted) {
-    context.fail(condition, "\"" + std::string(value) + "\" is no number");
-    return Outcome::Fail;
+    return context.fail(condition, "\"" + std::string(value) + "\" is no number");
   }
   switch (condition.suffix) {
     case Suffix::AtLeast: return outcomeOf(actual >= *wanted);
@@ -269,17 +269,13 @@ Outcome checkAttributes(Context& c, const Condition& k) {
       {'R', platform::FILE_ATTRIBUTE_READONLY}, {'S', platform::FILE_ATTRIBUTE_SYSTEM}};
   const auto* info = c.file->info();
   if (!info) return Outcome::Fail;
-  if (k.value.size() % 2 != 0) {
-    c.fail(k, "attributes come as a letter and \"+\" or \"-\"");
-    return Outcome::Fail;
-  }
+  if (k.value.size() % 2 != 0) return c.fail(k, "attributes come as a letter and \"+\" or \"-\"");
   for (std::size_t i = 0; i < k.value.size(); i += 2) {
     const char letter = static_cast<char>(std::toupper(static_cast<unsigned char>(k.value[i])));
     const char sign = k.value[i + 1];
     const auto* row = std::find_if(std::begin(kLetters), std::end(kLetters), [&](const Letter& l) { return l.letter == letter; });
     if (row == std::end(kLetters) || (sign != '+' && sign != '-')) {
-      c.fail(k, "attributes come as a letter and \"+\" or \"-\"");
-      return Outcome::Fail;
+      return c.fail(k, "attributes come as a letter and \"+\" or \"-\"");
     }
     if (((info->attributes & row->attribute) != 0) != (sign == '+')) return Outcome::Fail;
   }
@@ -305,7 +301,7 @@ Outcome checkEndMd5(Context& c, const Condition& k) {
   const auto range = split ? splitLast(split->first, '|') : std::nullopt;
   const auto count = range ? parseNumber(range->first) : std::nullopt;
   const auto gap = range ? parseNumber(range->second) : std::nullopt;
-  if (!count || !gap) return c.fail(k, "wants count|offset to the end|MD5"), Outcome::Fail;
+  if (!count || !gap) return c.fail(k, "wants count|offset to the end|MD5");
   const auto* content = c.file->bytes();
   if (!content || *count > content->size() || *gap > content->size() - *count) return Outcome::Fail;
   const std::uint64_t start = content->size() - *gap - *count;
@@ -318,7 +314,7 @@ Outcome checkSizeMd5(Context& c, const Condition& k) {
   const auto range = split ? splitLast(split->first, '|') : std::nullopt;
   const auto start = range ? parseNumber(range->first) : std::nullopt;
   const auto end = range ? parseNumber(range->second) : std::nullopt;
-  if (!start || !end || *start > *end) return c.fail(k, "wants start|end|MD5 with start <= end"), Outcome::Fail;
+  if (!start || !end || *start > *end) return c.fail(k, "wants start|end|MD5 with start <= end");
   const auto* content = c.file->bytes();
   if (!content || *end > content->size()) return Outcome::Fail;
   return outcomeOf(sameHash(split->second, md5Hex(std::span(*content).subspan(*start, *end - *start))));
@@ -347,7 +343,7 @@ Outcome checkFindText(Context& c, const Condition& k) { return outcomeOf(areaHol
 
 Outcome checkFindBinary(Context& c, const Condition& k) {
   const auto pattern = parseHexPattern(k.value, false);
-  if (!pattern) return c.fail(k, "an odd number of hexadecimal digits"), Outcome::Fail;
+  if (!pattern) return c.fail(k, "an odd number of hexadecimal digits");
   std::vector<std::uint8_t> needle;
   for (const auto& byte : *pattern) needle.push_back(*byte);
   return outcomeOf(areaHolds(c.file->area(), needle));
@@ -370,7 +366,7 @@ Outcome checkEntryPointBytes(Context& c, const Condition& k) {
   const auto split = splitLast(k.value, '|');
   const auto offset = split ? parseNumber(split->first) : std::nullopt;
   const auto pattern = split ? parseHexPattern(split->second, true) : std::nullopt;
-  if (!offset || !pattern) return c.fail(k, "wants offset|hexadecimal bytes"), Outcome::Fail;
+  if (!offset || !pattern) return c.fail(k, "wants offset|hexadecimal bytes");
   const PeImage* image = c.file->pe();
   const auto entry = image ? image->entryPointOffset() : std::nullopt;
   if (!entry) return Outcome::Fail;
@@ -440,7 +436,7 @@ bool versionHolds(std::string_view installed, std::string_view wanted) {
 
 // A second version after "|" must hold as well: "5.1+|6.1-" is a range.
 Outcome checkVersion(Context& c, const Condition& k, const std::string& installed, std::string_view what) {
-  if (installed.empty()) return c.fail(k, "the target's " + std::string(what) + " version is unknown"), Outcome::Fail;
+  if (installed.empty()) return c.fail(k, "the target's " + std::string(what) + " version is unknown");
   std::string_view rest = k.value;
   while (!rest.empty()) {
     const std::size_t bar = rest.find('|');
@@ -464,7 +460,7 @@ std::pair<std::string_view, std::string_view> nameAndValue(std::string_view text
 
 Outcome setEnv(Context& c, const Condition& k) {
   const auto [name, value] = nameAndValue(k.value);
-  if (!c.checker.environment().set(name, value)) return c.fail(k, "the environment is full"), Outcome::Fail;
+  if (!c.checker.environment().set(name, value)) return c.fail(k, "the environment is full");
   return Outcome::Pass;
 }
 Outcome checkEnv(Context& c, const Condition& k) {
@@ -609,6 +605,9 @@ constexpr HandlerRow kHandlers[] = {
     {"exists[authx509]!", checkCertificateExists},
     {"ini", checkIni},
     {"inilinkbranch", checkIniLinkBranch},
+    {"target[link]", checkLinkTarget},
+    {"targetbranch[link]", checkLinkTargetBranch},
+    {"params[link]", checkLinkParameters},
 };
 
 Suffix suffixOf(std::string_view name) {

@@ -65,7 +65,8 @@ struct Context {
   const platform::FileOps& files;
   std::unique_ptr<CheckedFile> file;
 
-  void fail(const Condition& condition, std::string_view why) const;
+  // Logs why the entry cannot be judged; the entry fails.
+  Outcome fail(const Condition& condition, std::string_view why) const;
   // Later entries judge `path` instead.
   void branchTo(std::string path) { file = std::make_unique<CheckedFile>(files, std::move(path)); }
 };
@@ -91,6 +92,11 @@ bool containsNoCase(std::string_view text, std::string_view part);
 bool namesFile(std::string_view named, std::string_view wanted);
 // A path that a file names, made absolute against that file's folder.
 std::string absolutePath(std::string_view named, const std::string& namingFile);
+
+// The shortcut keywords.
+Outcome checkLinkTarget(Context&, const Condition&);
+Outcome checkLinkTargetBranch(Context&, const Condition&);
+Outcome checkLinkParameters(Context&, const Condition&);
 
 // The keywords of executables.
 Outcome checkExportsMd5(Context&, const Condition&);

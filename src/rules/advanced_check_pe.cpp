@@ -263,7 +263,7 @@ Outcome checkVersionField(Context& c, const Condition& k) {
 // holds for this file counts.
 Outcome checkAuthX509(Context& c, const Condition& k) {
   const std::size_t colon = k.value.find(':');
-  if (colon == std::string_view::npos) return c.fail(k, "wants field:data"), Outcome::Fail;
+  if (colon == std::string_view::npos) return c.fail(k, "wants field:data");
   const AuthenticodeSignature* signature = c.file->signature();
   if (!signature->valid) return Outcome::Fail;
   const auto value = signature->field(k.value.substr(0, colon));

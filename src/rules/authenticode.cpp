@@ -12,7 +12,7 @@
 #include <memory>
 
 #include "platform/text_codec.h"
-#include "rules/byte_reader.h"
+#include "platform/byte_view.h"
 #include "rules/hex_text.h"
 
 namespace kv::rules {
@@ -43,16 +43,16 @@ struct SignerStackFree {
 // The first PKCS#7 block of the certificate table (WIN_CERTIFICATE entries,
 // each 8-byte aligned).
 std::span<const std::uint8_t> signatureBlock(const PeImage& image, std::span<const std::uint8_t> file) {
-  const ByteReader in(file);
+  const platform::ByteView in(file);
   const PeDataDirectory table = image.certificateTable();
-  if (table.address == 0 || !in.fits(table.address, table.size)) return {};
+  if (table.address == 0 || !in.sub(table.address, table.size)) return {};
   std::uint64_t at = table.address;
   const std::uint64_t end = std::uint64_t{table.address} + table.size;
   for (std::size_t i = 0; i < kMaxCertificateEntries && at + 8 <= end; ++i) {
     const std::uint32_t length = *in.u32(at);
     const std::uint16_t type = *in.u16(at + 6);
     if (length < 8 || length > end - at) return {};
-    if (type == kPkcsSignedData) return in.slice(at + 8, length - 8);
+    if (type == kPkcsSignedData) return in.sub(at + 8, length - 8)->bytes();
     at += (std::uint64_t{length} + 7) & ~std::uint64_t{7};
   }
   return {};

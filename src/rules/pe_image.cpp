@@ -4,7 +4,7 @@
 #include <charconv>
 
 #include "platform/text_codec.h"
-#include "rules/byte_reader.h"
+#include "platform/byte_view.h"
 
 namespace kv::rules {
 namespace {
@@ -23,11 +23,10 @@ std::nullopt_t fail(std::string* problem, const char* why) {
 }
 
 // A zero-terminated text at `offset`, cut at kMaxPeNameLength.
-std::optional<std::string> readCString(const ByteReader& in, std::uint64_t offset) {
-  if (offset >= in.size()) return std::nullopt;
-  const auto bytes = in.slice(offset, std::min<std::uint64_t>(kMaxPeNameLength, in.size() - offset));
-  const auto end = std::find(bytes.begin(), bytes.end(), std::uint8_t{0});
-  return std::string(bytes.begin(), end);
+std::optional<std::string> readCString(const platform::ByteView& in, std::uint64_t offset) {
+  const auto text = in.cString(offset);
+  if (!text) return std::nullopt;
+  return std::string(text->substr(0, kMaxPeNameLength));
 }
 
 }  // namespace
@@ -40,7 +39,7 @@ bool PeResourceName::matches(std::string_view wanted) const {
 }
 
 std::optional<PeImage> PeImage::parse(std::span<const std::uint8_t> bytes, std::string* problem) {
-  const ByteReader in(bytes);
+  const platform::ByteView in(bytes);
   PeImage image;
   image.bytes_ = bytes;
   if (in.u16(0) != 0x5a4d) return fail(problem, "no MZ header");
@@ -72,8 +71,9 @@ std::optional<PeImage> PeImage::parse(std::span<const std::uint8_t> bytes, std::
   if (*sectionCount > kMaxPeSections) return fail(problem, "too many sections");
   for (std::uint64_t i = 0; i < *sectionCount; ++i) {
     const std::uint64_t at = table + i * 40;
-    const auto raw = in.slice(at, 40);
-    if (raw.empty()) return fail(problem, "section table cut short");
+    const auto header = in.sub(at, 40);
+    if (!header) return fail(problem, "section table cut short");
+    const auto raw = header->bytes();
     PeSection section;
     section.name.assign(raw.begin(), std::find(raw.begin(), raw.begin() + 8, std::uint8_t{0}));
     section.virtualSize = *in.u32(at + 8);
@@ -94,7 +94,7 @@ std::optional<PeImage> PeImage::parse(std::span<const std::uint8_t> bytes, std::
 
 std::optional<PeDataDirectory> PeImage::directory(std::size_t index) const {
   if (index >= directoryCount_) return std::nullopt;
-  const ByteReader in(bytes_);
+  const platform::ByteView in(bytes_);
   const auto address = in.u32(directoriesOffset_ + index * 8);
   const auto size = in.u32(directoriesOffset_ + index * 8 + 4);
   if (!address || !size) return std::nullopt;
@@ -132,7 +132,7 @@ void PeImage::readExports() {
   if (!dir) return;
   const auto at = rvaToOffset(dir->address);
   if (!at) return;
-  const ByteReader in(bytes_);
+  const platform::ByteView in(bytes_);
   const auto functionCount = in.u32(*at + 20);
   const auto nameCount = in.u32(*at + 24);
   const auto functions = in.u32(*at + 28);
@@ -170,20 +170,20 @@ void PeImage::readResources() {
 
 std::optional<PeResourceName> PeImage::readResourceName(std::uint32_t base, std::uint32_t field) const {
   if ((field & kHighBit) == 0) return PeResourceName{field, {}};
-  const ByteReader in(bytes_);
+  const platform::ByteView in(bytes_);
   const std::uint64_t at = std::uint64_t{base} + (field & ~kHighBit);
   const auto length = in.u16(at);
   if (!length) return std::nullopt;
-  const auto text = in.slice(at + 2, std::min<std::uint64_t>(*length, kMaxPeNameLength) * 2);
-  if (text.empty() && *length != 0) return std::nullopt;
-  return PeResourceName{std::nullopt, platform::utf16LeBytesToUtf8(text.data(), text.size())};
+  const auto text = in.sub(at + 2, std::min<std::uint64_t>(*length, kMaxPeNameLength) * 2);
+  if (!text) return std::nullopt;
+  return PeResourceName{std::nullopt, platform::utf16LeBytesToUtf8(text->bytes().data(), text->size())};
 }
 
 // Depth-limited, and every entry visited counts against one budget, so a
 // tree whose subdirectories point back at their parents ends quickly.
 void PeImage::readResourceLevel(std::uint32_t base, std::uint32_t offset, int depth, PeResource& path,
                                 std::size_t& walked) {
-  const ByteReader in(bytes_);
+  const platform::ByteView in(bytes_);
   const std::uint64_t at = std::uint64_t{base} + offset;
   const auto named = in.u16(at + 12);
   const auto numbered = in.u16(at + 14);
@@ -241,7 +241,8 @@ const PeResource* PeImage::findResource(std::uint32_t type, std::uint32_t name) 
 std::span<const std::uint8_t> PeImage::resourceData(const PeResource& resource) const {
   const auto offset = rvaToOffset(resource.dataRva);
   if (!offset) return {};
-  return ByteReader(bytes_).slice(*offset, resource.size);
+  const auto data = platform::ByteView(bytes_).sub(*offset, resource.size);
+  return data ? data->bytes() : std::span<const std::uint8_t>();
 }
 
 }  // namespace kv::rules

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "platform/text_codec.h"
-#include "rules/byte_reader.h"
+#include "platform/byte_view.h"
 
 namespace kv::rules {
 namespace {
@@ -24,7 +24,7 @@ struct Block {
 
 std::uint64_t align4(std::uint64_t offset) { return (offset + 3) & ~std::uint64_t{3}; }
 
-std::optional<Block> readBlock(const ByteReader& in, std::uint64_t at, std::uint64_t limit) {
+std::optional<Block> readBlock(const platform::ByteView& in, std::uint64_t at, std::uint64_t limit) {
   const auto length = in.u16(at);
   const auto valueLength = in.u16(at + 2);
   const auto type = in.u16(at + 4);
@@ -44,7 +44,7 @@ std::optional<Block> readBlock(const ByteReader& in, std::uint64_t at, std::uint
 }
 
 // A text value counts UTF-16 units (type 1); trailing zeros are dropped.
-std::string textValue(const ByteReader& in, const Block& block) {
+std::string textValue(const platform::ByteView& in, const Block& block) {
   std::u16string text;
   for (std::uint64_t i = 0; i < block.valueLength; ++i) {
     const std::uint64_t at = block.valueOffset + i * 2;
@@ -59,7 +59,7 @@ std::uint64_t childrenOffset(const Block& block, std::uint64_t valueBytes) {
   return align4(block.valueOffset + valueBytes);
 }
 
-void readChildren(const ByteReader& in, std::uint64_t at, const Block& parent, int depth, PeVersionInfo& info) {
+void readChildren(const platform::ByteView& in, std::uint64_t at, const Block& parent, int depth, PeVersionInfo& info) {
   while (at + 6 <= parent.end && info.strings.size() < kMaxVersionStrings) {
     const auto child = readBlock(in, at, parent.end);
     if (!child) return;
@@ -83,11 +83,11 @@ const PeVersionString* PeVersionInfo::find(std::string_view name) const {
 }
 
 std::optional<PeVersionInfo> parseVersionResource(std::span<const std::uint8_t> bytes) {
-  const ByteReader in(bytes);
+  const platform::ByteView in(bytes);
   const auto root = readBlock(in, 0, bytes.size());
   if (!root || root->key != "VS_VERSION_INFO") return std::nullopt;
   PeVersionInfo info;
-  if (root->valueLength >= kFixedSize && in.fits(root->valueOffset, kFixedSize) &&
+  if (root->valueLength >= kFixedSize && in.sub(root->valueOffset, kFixedSize) &&
       in.u32(root->valueOffset) == kFixedSignature) {
     const std::uint64_t v = root->valueOffset;
     info.fixed = PeFixedVersion{*in.u32(v + 8), *in.u32(v + 12), *in.u32(v + 16), *in.u32(v + 20)};

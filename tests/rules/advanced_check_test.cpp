@@ -10,6 +10,7 @@
 #include "pe_builder.h"
 #include "platform/file_ops.h"
 #include "platform/file_time.h"
+#include "platform/shell_link.h"
 #include "rules/advanced_check.h"
 #include "rules/hex_text.h"
 #include "rules/md5_text.h"
@@ -27,6 +28,7 @@ constexpr const char* kNine = "C:\\Files\\nine.txt";
 constexpr const char* kText = "C:\\Files\\text.txt";
 constexpr const char* kExe = "C:\\Files\\sample.exe";
 constexpr const char* kIni = "C:\\Files\\app.ini";
+constexpr const char* kLink = "C:\\Files\\ten.lnk";
 constexpr const char* kMissing = "C:\\Files\\missing.bin";
 
 // 2024-03-01 12:00:00 UTC; the clock stands five days and an hour later.
@@ -46,6 +48,10 @@ class AdvancedCheckTest : public ::testing::Test {
     write("sample.exe", exe_);
     write("app.ini", test::bytesOf("[Run]\r\nPath=C:\\Files\\ten.bin\r\n"));
     const platform::FileOps files(drives_);
+    platform::ShellLink link;
+    link.target = kTen;
+    link.arguments = "/silent /x";
+    ASSERT_TRUE(platform::writeShellLinkFile(files, kLink, link).ok());
     ASSERT_TRUE(files.setTimes(kTen, {std::nullopt, platform::fileTimeFromSystem(kWritten), std::nullopt}).ok());
     ASSERT_TRUE(files.changeAttributes(kTen, platform::FILE_ATTRIBUTE_HIDDEN, platform::FILE_ATTRIBUTE_READONLY).ok());
 
@@ -296,13 +302,21 @@ TEST_F(AdvancedCheckTest, TheEnvironmentLastsAcrossChecks) {
   EXPECT_EQ(checker_.environment().text(), "");
 }
 
-TEST_F(AdvancedCheckTest, IniFilesBranch) {
+TEST_F(AdvancedCheckTest, IniFilesAndShortcutsBranch) {
   expectAll({
       {"ini=path=c:\\files", kIni, true},
       {"ini=nothing", kIni, false},
       {"inilinkbranch=ten.bin,size[file]=10", kIni, true},
       {"inilinkbranch=TEN.BIN,size[file]=11", kIni, false},
       {"inilinkbranch=other.bin", kIni, false},
+      {"target[link]=ten.bin", kLink, true},
+      {"target[link]=C:\\Files\\ten.bin", kLink, true},
+      {"target[link]=nine.txt", kLink, false},
+      {"target[link]=ten.bin", kTen, false},
+      {"params[link]=/SILENT", kLink, true},
+      {"params[link]=/quiet", kLink, false},
+      {"targetbranch[link]=ten.bin,size[file]=10,attribs=H+", kLink, true},
+      {"targetbranch[link]=ten.bin,size[file]=9", kLink, false},
   });
 }
 
