@@ -7,6 +7,7 @@ void registerSystemEvaluators(rules::RuleEvaluatorTable& table, ScanContext& sca
   registerBrowserExtensionEvaluators(table, scan, state);
   registerUninstallEvaluators(table, scan);
   registerAutorunEvaluators(table, scan, state);
+  registerShortcutEvaluators(table, scan, state);
   registerNetworkEvaluators(table, scan, state);
 }
 
