@@ -8,6 +8,7 @@ void registerSystemEvaluators(rules::RuleEvaluatorTable& table, ScanContext& sca
   registerUninstallEvaluators(table, scan);
   registerAutorunEvaluators(table, scan, state);
   registerShortcutEvaluators(table, scan, state);
+  registerLinkGroupEvaluators(table, scan, state);
   registerNetworkEvaluators(table, scan, state);
 }
 

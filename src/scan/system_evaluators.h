@@ -20,6 +20,7 @@ void registerBrowserExtensionEvaluators(rules::RuleEvaluatorTable& table, ScanCo
 void registerUninstallEvaluators(rules::RuleEvaluatorTable& table, ScanContext& scan);
 void registerAutorunEvaluators(rules::RuleEvaluatorTable& table, ScanContext& scan, SystemScanState& state);
 void registerShortcutEvaluators(rules::RuleEvaluatorTable& table, ScanContext& scan, SystemScanState& state);
+void registerLinkGroupEvaluators(rules::RuleEvaluatorTable& table, ScanContext& scan, SystemScanState& state);
 void registerNetworkEvaluators(rules::RuleEvaluatorTable& table, ScanContext& scan, SystemScanState& state);
 
 }  // namespace kv::scan

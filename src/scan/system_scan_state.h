@@ -11,6 +11,7 @@
 #include "rules/browser_pages.h"
 #include "rules/guid_white_list.h"
 #include "scan/autorun_entries.h"
+#include "scan/browser_link_entries.h"
 #include "scan/link_locations.h"
 
 namespace kv::scan {
@@ -24,6 +25,7 @@ struct SystemScanState {
   // Filled on first use.
   std::optional<std::vector<AutorunEntry>> autorunEntries;
   std::optional<LinkLocations> linkLocations;
+  std::optional<std::vector<BrowserLinkEntry>> browserLinks;
   std::shared_ptr<const immunize::THostsFile> hosts;
 };
 

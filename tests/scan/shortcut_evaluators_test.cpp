@@ -15,6 +15,7 @@ namespace kv::scan {
 namespace {
 
 const std::string kStartup = "C:\\Users\\Ann\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\";
+const std::string kPrograms = "C:\\Users\\Ann\\AppData\\Roaming\\Microsoft\\Windows\\Start Menu\\Programs\\";
 const std::string kDesktop = "C:\\Users\\Ann\\Desktop\\";
 const std::string kCommonDesktop = "C:\\Users\\Public\\Desktop\\";
 
@@ -32,6 +33,9 @@ class ShortcutEvaluators : public ::testing::Test {
     link(kStartup + "Good.lnk", "C:\\Windows\\notepad.exe", "");
     link(kDesktop + "Evil Game.lnk", "C:\\Program Files\\Evil\\game.exe", "-full");
     link(kCommonDesktop + "Other.lnk", "C:\\Program Files\\Other\\evilhelper.exe", "");
+    ASSERT_TRUE(files.createFolders(kPrograms + "Evil Group"));
+    ASSERT_TRUE(files.createFolders(kPrograms + "My Evil Tools"));
+    ASSERT_TRUE(files.replaceFile(kPrograms + "Evil Readme.txt", "text"));
     ASSERT_TRUE(files.replaceFile(kDesktop + "Evil Site.url", "[InternetShortcut]\r\nURL=http://evil.example/\r\n"));
   }
   static void TearDownTestSuite() { installation_.reset(); }
@@ -72,6 +76,21 @@ TEST_F(ShortcutEvaluators, ShortcutsAreFoundByNameTargetOrLink) {
       // The start-menu kind takes " 1" alone as its partial flag.
       {"StartmenuItemByLink:notepad,1", {}},
       {"StartmenuItemByLink:notepad,\" 1\"", {kStartup + "Good.lnk"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(found(c.rule), c.expected) << c.rule;
+}
+
+TEST_F(ShortcutEvaluators, ProgramGroupsAreFoundByNameOrPart) {
+  struct Case {
+    std::string rule;
+    std::vector<std::string> expected;
+  };
+  const std::vector<Case> cases = {
+      {"PersonalGroup:\"Evil Group\",", {kPrograms + "Evil Group\\"}},
+      {"PersonalGroup:\"Evil\",", {}},
+      // Folders only; the empty "Common Programs" value stands for no folder.
+      {"PersonalGroup:EVIL,1", {kPrograms + "Evil Group\\", kPrograms + "My Evil Tools\\"}},
+      {"PersonalGroup:System32,1", {}},
   };
   for (const Case& c : cases) EXPECT_EQ(found(c.rule), c.expected) << c.rule;
 }
