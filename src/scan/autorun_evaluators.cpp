@@ -1,5 +1,6 @@
 // AutoRun, AutoRunByValue and AutoRunByFilename over the scan's autorun
-// entries. Hits are written as result lines: the value, its program file
+// entries; their field is expanded by the tools component alone, so without
+// it they find nothing. Hits are written as result lines: the value, its program file
 // when it exists, and the folders the rule asks for.
 #include <set>
 #include <string>
@@ -59,7 +60,7 @@ void evaluateAutorun(ScanContext& scan, SystemScanState& state, RuleContext& con
   const auto exists = [&](std::string_view path) { return rule.fileExists(path); };
   const std::size_t expandedField = select == Select::ByFilename ? 0 : 1;
   std::set<std::size_t> reported;
-  for (const std::string& expansion : fieldExpansions(scan, rule.field(expandedField))) {
+  for (const std::string& expansion : toolsExpansions(scan, rule.field(expandedField))) {
     for (std::size_t i = 0; i < state.autorunEntries->size(); ++i) {
       if (reported.contains(i)) continue;
       const AutorunEntry& entry = (*state.autorunEntries)[i];

@@ -49,15 +49,13 @@ void evaluatePersonalGroup(ScanContext& scan, RuleContext& context) {
 }
 
 void evaluateIeLinks(ScanContext& scan, SystemScanState& state, RuleContext& context) {
-  // The link text is expanded by the tools component alone: without it the
-  // kind finds nothing.
-  if (!scan.tools) return;
   SystemRule rule(scan, context);
-  const auto expansions = scan.tools->SolveEnvMulti(rule.field(0));
-  if (!expansions) return;
+  // Expanded by the tools component alone: without it the kind finds nothing.
+  const std::vector<std::string> expansions = toolsExpansions(scan, rule.field(0));
+  if (expansions.empty()) return;
   if (!state.browserLinks) state.browserLinks = readBrowserLinkEntries(scan, state.browserPages);
   std::set<std::size_t> reported;
-  for (const std::string& link : *expansions)
+  for (const std::string& link : expansions)
     for (std::size_t i = 0; i < state.browserLinks->size(); ++i) {
       const BrowserLinkEntry& entry = (*state.browserLinks)[i];
       if (reported.contains(i) || !rule.matches(link, entry.data, MatchMode::Substring)) continue;

@@ -17,6 +17,11 @@ std::vector<std::string> fieldExpansions(ScanContext& scan, std::string_view tex
   return multiExpansions(scan, text);
 }
 
+std::vector<std::string> toolsExpansions(const ScanContext& scan, std::string_view text) {
+  if (!scan.tools) return {};
+  return scan.tools->SolveEnvMulti(text).value_or(std::vector<std::string>{});
+}
+
 SystemRule::SystemRule(ScanContext& scan, rules::RuleContext& rule)
     : scan_(scan),
       rule_(rule),

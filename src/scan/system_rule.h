@@ -68,6 +68,10 @@ class SystemRule {
 // it is loaded, else the scan's own.
 std::vector<std::string> fieldExpansions(ScanContext& scan, std::string_view text);
 
+// The tools component's multi expansion alone: nothing when it is not
+// loaded or has no such export.
+std::vector<std::string> toolsExpansions(const ScanContext& scan, std::string_view text);
+
 // Text that a string value holds; nullopt for other types.
 std::optional<std::string> stringData(const platform::RegValue& value);
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/component_tools.h"
 #include "scan/autorun_entries.h"
 #include "scan/rule_scan_fixture.h"
 #include "scan/system_evaluators.h"
@@ -17,10 +18,21 @@ const std::string kRunOnce = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\
 
 class AutorunEvaluators : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { installation_ = std::make_unique<test::Installation>("autostart"); }
-  static void TearDownTestSuite() { installation_.reset(); }
+  static void SetUpTestSuite() {
+    installation_ = std::make_unique<test::Installation>("autostart");
+    tools_ = std::make_unique<rules::TTVXToolsLibrary>(KV_PROGRAM_DIR);
+  }
+  static void TearDownTestSuite() {
+    installation_.reset();
+    tools_.reset();
+  }
 
-  AutorunEvaluators() { registerSystemEvaluators(scan.evaluators(), scan.context(), state); }
+  // The kinds expand their field with the tools component alone.
+  void SetUp() override {
+    if (!tools_->Loaded()) GTEST_SKIP() << "the tools component is not built: " << tools_->Problem();
+    scan.context().tools = tools_.get();
+    registerSystemEvaluators(scan.evaluators(), scan.context(), state);
+  }
   std::vector<std::string> found(const std::string& rule) {
     std::vector<std::string> out;
     for (const auto* item : scan.runRule(rule)) out.push_back(item->FFullKey);
@@ -28,6 +40,7 @@ class AutorunEvaluators : public ::testing::Test {
   }
 
   static inline std::unique_ptr<test::Installation> installation_;
+  static inline std::unique_ptr<rules::TTVXToolsLibrary> tools_;
   test::RuleScan scan{*installation_};
   SystemScanState state;
 };
@@ -52,6 +65,9 @@ TEST_F(AutorunEvaluators, EntriesGiveTheirValueProgramAndFolder) {
       {"AutoRunByFilename:*helper.exe*,*", {kRunOnce + "Helper", "C:\\Program Files (x86)\\Help\\"}},
   };
   for (const Case& c : cases) EXPECT_EQ(found(c.rule), c.expected) << c.rule;
+
+  scan.context().tools = nullptr;
+  EXPECT_TRUE(found("AutoRun:Updater,*upd.exe*").empty()) << "no tools component";
 }
 
 TEST_F(AutorunEvaluators, ExistingProgramsMustPassTheAdvancedCheck) {
