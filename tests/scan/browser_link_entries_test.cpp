@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "rules/component_tools.h"
 #include "scan/browser_link_entries.h"
 #include "scan/rule_scan_fixture.h"
 #include "scan/system_evaluators.h"
@@ -38,6 +39,16 @@ TEST(BrowserLinkEntries, PagesOfEveryUserAndTcpIpValuesHoldingText) {
   state.browserPages = pages;
   registerSystemEvaluators(scan.evaluators(), scan.context(), state);
   EXPECT_TRUE(scan.runRule("IELinks:evil.example").empty());
+
+  const rules::TTVXToolsLibrary tools(KV_PROGRAM_DIR);
+  if (!tools.Loaded()) GTEST_SKIP() << "the tools component is not built: " << tools.Problem();
+  scan.context().tools = &tools;
+  // Only the start page holds the text (without regard to case); its wanted
+  // state is the blank page.
+  std::vector<std::string> lines;
+  for (const auto* item : scan.runRule("IELinks:EVIL.example/START"))
+    lines.push_back(item->FUsage + "|" + item->FValue + "|" + std::to_string(item->FFixType == ftRegistryChange));
+  EXPECT_EQ(lines, std::vector<std::string>{"IE start page|Start Page=about:blank|1"});
 }
 
 }  // namespace
