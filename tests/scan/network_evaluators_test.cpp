@@ -51,9 +51,10 @@ TEST_F(NetworkEvaluators, WinsockFindsProvidersByNameOrFile) {
       {"Winsock:,0,evilsp.dll", {"=0 evilsp.dll"}},
       {"Winsock:,0,evilsp", {}},
       {"Winsock:,1,system32\\evilsp", {"=1 system32\\evilsp"}},
-      {"Winsock:Evil Layered*,0,", {"Evil Layered*=0 "}},
+      // Blanks separate fields: a name with blanks is quoted.
+      {"Winsock:\"Evil Layered*\",0,", {"Evil Layered*=0 "}},
       {"Winsock:MSAFD*,0,evilsp.dll", {}},
-      {"Winsock:Evil Name Resolver,0,evilns.dll", {"Evil Name Resolver=0 evilns.dll"}},
+      {"Winsock:\"Evil Name Resolver\",0,evilns.dll", {"Evil Name Resolver=0 evilns.dll"}},
   };
   for (const Case& c : cases) EXPECT_EQ(found(installation, c.rule), c.expected) << c.rule;
 }
