@@ -7,12 +7,20 @@
 
 #include "config/fixed_ini_files.h"
 #include "scan/check_log.h"
+#include "scan/report_file_properties.h"
 #include "scan/report_save.h"
 
 namespace kv::core {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Reports say what each named file on the target is.
+scan::ReportOptions reportOptions(const Session& s) {
+  scan::ReportOptions options;
+  if (s.target) options.fileProperties = scan::targetFileProperties(s.target->drives());
+  return options;
+}
 
 std::string reportStamp(std::time_t now) {
   std::tm local{};
@@ -31,7 +39,7 @@ void writeCheckReport(Session& s, const scan::TMyScanResultsList& results, std::
   const bool fresh = s.settings.ReadSetting("Logfile\\OverwriteLog", false);
   std::ofstream out(file, fresh ? std::ios::trunc | std::ios::binary : std::ios::app | std::ios::binary);
   out << "\r\n--- Report generated: " << reportStamp(now) << " ---\r\n\r\n";
-  for (const std::string& line : results.ExportResults(scan::ReportFormat::Text)) out << line << "\r\n";
+  for (const std::string& line : results.ExportResults(scan::ReportFormat::Text, reportOptions(s))) out << line << "\r\n";
   if (out)
     s.reportFiles.push_back(file);
   else
@@ -47,7 +55,7 @@ void writeResultReports(Session& s, const scan::TMyScanResultsList& results, std
     fs::path file = base;
     file += extension;
     try {
-      scan::saveReportFile(file, results.ExportResults(format));
+      scan::saveReportFile(file, results.ExportResults(format, reportOptions(s)));
       s.reportFiles.push_back(file);
     } catch (const std::exception& e) {
       s.warnings.push_back(e.what());
@@ -58,7 +66,7 @@ void writeResultReports(Session& s, const scan::TMyScanResultsList& results, std
 void writeResultsXml(Session& s, const scan::TMyScanResultsList& results) {
   const fs::path file = resultsXmlLocation(s);
   try {
-    scan::saveReportFile(file, results.ExportResults(scan::ReportFormat::Xml));
+    scan::saveReportFile(file, results.ExportResults(scan::ReportFormat::Xml, reportOptions(s)));
     s.reportFiles.push_back(file);
   } catch (const std::exception& e) {
     s.warnings.push_back(e.what());

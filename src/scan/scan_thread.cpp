@@ -13,6 +13,7 @@
 #include "rules/browser_pages.h"
 #include "rules/file_set_list.h"
 #include "rules/list_file.h"
+#include "rules/target_facts.h"
 #include "rules/plain_lines.h"
 #include "rules/rule_file_processor.h"
 #include "scan/com_passes.h"
@@ -35,6 +36,30 @@ constexpr const char* kParsingDownloadFolders = "Parsing download folders...";
 constexpr const char* kBrowserPagesList = "Browserpages.tvs";
 constexpr const char* kRevisionList = "Revision.tvs";
 constexpr double kSecondsPerDay = 86400.0;
+
+// The check log of the scan running on this thread, for the advanced-check
+// component's log lines (it calls back on the scan thread).
+thread_local CheckLog* componentLog = nullptr;
+
+void writeComponentLogLine(const char* line) {
+  if (componentLog && line) componentLog->write(line);
+}
+
+// The Windows and Internet Explorer versions the winver and iever
+// conditions test; empty when the target does not say.
+rules::TargetFacts targetFacts(const platform::Registry& reg) {
+  constexpr std::string_view kWindowsNt = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+  constexpr std::string_view kExplorer = "SOFTWARE\\Microsoft\\Internet Explorer";
+  rules::TargetFacts facts;
+  const std::string version = reg.stringValue(platform::RegRoot::LocalMachine, kWindowsNt, "CurrentVersion").value_or("");
+  const std::string build = reg.stringValue(platform::RegRoot::LocalMachine, kWindowsNt, "CurrentBuildNumber").value_or("");
+  facts.windowsVersion = version.empty() || build.empty() ? version : version + "." + build;
+  // Internet Explorer 10 and later keep their real version in svcVersion.
+  facts.ieVersion = reg.stringValue(platform::RegRoot::LocalMachine, kExplorer, "svcVersion").value_or("");
+  if (facts.ieVersion.empty())
+    facts.ieVersion = reg.stringValue(platform::RegRoot::LocalMachine, kExplorer, "Version").value_or("");
+  return facts;
+}
 
 std::vector<std::string> readPlainLines(const fs::path& file) {
   std::vector<std::string> lines;
@@ -369,7 +394,13 @@ void TScanThread::loadSystemLists() {
 void TScanThread::loadAdvancedCheck() {
   advCheck_.reset();
   advCheck_.emplace(setup_.programFolder);
-  if (advCheck_->Loaded()) return;
+  if (advCheck_->Loaded()) {
+    componentLog = &log_;
+    advCheck_->SetDriveMap(setup_.target->drives());
+    advCheck_->SetTargetFacts(targetFacts(setup_.target->registry()));
+    advCheck_->SetLogSink(&writeComponentLogLine);
+    return;
+  }
   const fs::path library = setup_.programFolder / rules::hostFileName(rules::kAdvCheckComponent);
   const std::string text = (fs::exists(library) ? "Could not load library " : "Could not find library ") + library.string();
   log_.write(std::string(kAdvancedCheckFailed) + ": " + text + " (" + advCheck_->Problem() + ")");

@@ -140,7 +140,7 @@ TEST_F(FileEvaluators, FolderPlaceholderThatComesOutEmptyOrAsARootNamesNothing) 
 }
 
 TEST_F(FileEvaluators, StreamIsFoundUnderItsHostFileName) {
-  for (const std::string& streamPattern : {"evil", ":evil:$DATA", "*"}) {
+  for (const std::string& streamPattern : std::vector<std::string>{"evil", ":evil:$DATA", "*"}) {
     const Results found = scan.runRule("StripADS:<$FILE_ADS>,C:\\Windows\\evil1.exe," + streamPattern + ",,");
     ASSERT_EQ(found.size(), 1u) << streamPattern;
     EXPECT_EQ(found[0]->FPath, "C:\\Windows\\");
