@@ -73,6 +73,29 @@ class ScanThreadTest : public ::testing::Test {
   bool tracksFound_ = false;
 };
 
+// The program folder of these tests holds no advanced-check component: a
+// condition nobody can check must not let its rule hit.
+TEST_F(ScanThreadTest, AdvancedConditionsFailClosedWithoutTheComponent) {
+  spywareFiles_ = {ruleFile("Tarvexs.tvi",
+                            ":: FunBar|Adware\n"
+                            "RegyKey:<$REG_SETTINGS>,HKEY_LOCAL_MACHINE,SOFTWARE,FunBar,,exists[file]=1\n"
+                            "RegyKey:<$REG_USERSETTINGS>,HKEY_CURRENT_USER,Software,FunBar,,exists[file]=1\n"
+                            "RegyKey:<$REG_SETTINGS>,HKEY_LOCAL_MACHINE,SOFTWARE,FunBar\n")};
+  auto thread = scan(kScanSpyware);
+  thread->Start();
+  thread->WaitFor();
+
+  const TMyScanResultsList& results = thread->Results();
+  int missing = 0;
+  int found = 0;
+  for (int i = 0; i < results.Count(); ++i) {
+    if (results.Items(i).FProduct == kAdvancedCheckFailed) ++missing;
+    if (results.Items(i).FProduct == "FunBar") ++found;
+  }
+  EXPECT_EQ(missing, 1);
+  EXPECT_EQ(found, 1);
+}
+
 TEST_F(ScanThreadTest, FindsWhatTheRulesDescribeAndEndsOnce) {
   spywareFiles_ = {ruleFile("Tarvexs.tvi",
                             ":: FunBar|Adware\n"
