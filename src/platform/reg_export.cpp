@@ -1,5 +1,9 @@
 #include "platform/reg_export.h"
 
+#include <algorithm>
+
+#include "platform/text_codec.h"
+
 namespace kv::platform {
 namespace {
 
@@ -15,7 +19,34 @@ void exportTree(const Registry& reg, RegRoot root, const std::string& key, RegTe
   }
 }
 
-std::pair<RegRoot, std::string> shownName(RegRoot root, std::string_view key, const ExportOptions& options) {
+bool isWow64Node(const std::string& name) { return equalsNoCase(name, "Wow6432Node"); }
+
+// The key's path as it lies in its hive: the view's redirection inserts one
+// "Wow6432Node" into the hive path, and the names after it are the key's own
+// last names, so the same node goes in at the same place of the key's path.
+KeyPath physicalPath(const Registry& reg, RegRoot root, std::string_view key, RegView view) {
+  KeyPath logical = splitKeyPath(key);
+  const auto at = reg.locate(root, key, view);
+  if (!at) return logical;
+  const auto nodes = [](const KeyPath& p) { return std::count_if(p.begin(), p.end(), isWow64Node); };
+  if (nodes(at->path) == nodes(logical)) return logical;
+  for (std::size_t i = at->path.size(); i-- > 0;) {
+    const std::size_t tail = at->path.size() - i - 1;
+    if (!isWow64Node(at->path[i]) || tail > logical.size()) continue;
+    const auto split = logical.end() - static_cast<std::ptrdiff_t>(tail);
+    if (std::equal(split, logical.end(), at->path.begin() + static_cast<std::ptrdiff_t>(i) + 1, at->path.end(),
+                   [](const std::string& a, const std::string& b) { return equalsNoCase(a, b); })) {
+      logical.insert(split, at->path[i]);
+      return logical;
+    }
+  }
+  return logical;
+}
+
+std::pair<RegRoot, std::string> shownName(const Registry& reg, RegRoot root, std::string_view key,
+                                          const ExportOptions& options) {
+  if (options.shownAs.empty() && options.physicalNames)
+    return {root, joinKeyPath(physicalPath(reg, root, key, options.view))};
   if (options.shownAs.empty()) return {root, joinKeyPath(splitKeyPath(key))};
   const KeyPath shown = splitKeyPath(options.shownAs);
   const auto shownRoot = parseRootName(shown.front());
@@ -34,13 +65,13 @@ std::string operationName(const RegOperation& op) {
 
 void exportKey(const Registry& reg, RegRoot root, std::string_view key, RegTextWriter& out,
                const ExportOptions& options) {
-  const auto [shownRoot, shownKey] = shownName(root, key, options);
+  const auto [shownRoot, shownKey] = shownName(reg, root, key, options);
   exportTree(reg, root, joinKeyPath(splitKeyPath(key)), out, options, shownRoot, shownKey);
 }
 
 void exportValue(const Registry& reg, RegRoot root, std::string_view key, std::string_view name,
                  RegTextWriter& out, const ExportOptions& options) {
-  const auto [shownRoot, shownKey] = shownName(root, key, options);
+  const auto [shownRoot, shownKey] = shownName(reg, root, key, options);
   out.beginKey(shownRoot, shownKey);
   if (!reg.keyExists(root, key, options.view)) return;
   if (auto v = reg.value(root, key, name, options.view))

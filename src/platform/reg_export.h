@@ -19,6 +19,10 @@ struct ExportOptions {
   // Name the key lines with this root and path instead of the real ones
   // (a bare hive is shown under "HKEY_LOCAL_MACHINE\HIVE").
   std::string shownAs;
+  // Name the key lines by where the view finds the keys
+  // ("SOFTWARE\Wow6432Node\..." for the 32-bit view of a 64-bit target), so
+  // that an import without a view writes them back to the same place.
+  bool physicalNames = false;
 };
 
 // Writes `key` (and its subkeys, depth first in stored order) into `out`.
