@@ -144,11 +144,18 @@ void THostsFile::InsertEntries(const std::vector<std::string>& lines) {
   if (!undo.empty()) RemoveHosts(undo);
 }
 
-void THostsFile::RemoveHosts(const std::vector<std::string>& hosts) {
+void THostsFile::RemoveHosts(const std::vector<std::string>& hosts) { removeNames(hosts, std::nullopt); }
+
+int THostsFile::RemoveHostAt(std::string_view host, std::string_view address) {
+  return removeNames({std::string(host)}, address);
+}
+
+int THostsFile::removeNames(const std::vector<std::string>& hosts, std::optional<std::string_view> onlyAddress) {
   std::unordered_set<std::string> unwanted;
   for (const std::string& host : hosts) unwanted.insert(platform::foldCase(host));
   std::vector<std::string> names;
   std::string address;
+  int changed = 0;
   const int count = static_cast<int>(FLines.size());
   for (int i = count - 1; i >= 0; --i) {
     // Trimmed, as when the file is read: an indented comment is no entry.
@@ -157,7 +164,13 @@ void THostsFile::RemoveHosts(const std::vector<std::string>& hosts) {
     progress(i, count);
     SplitHosts(line, names, address);
     if (names.empty()) continue;  // an address with a comment only stays as it is
+    if (onlyAddress && address != *onlyAddress) continue;
+    const std::size_t before = names.size();
     std::erase_if(names, [&](const std::string& name) { return unwanted.contains(platform::foldCase(name)); });
+    // RemoveHosts writes every entry line in one form; a single removal
+    // leaves the lines it does not change as they are.
+    if (names.size() == before && onlyAddress) continue;
+    if (names.size() != before) ++changed;
     if (names.empty()) {
       FLines.erase(FLines.begin() + i);
       continue;
@@ -168,6 +181,7 @@ void THostsFile::RemoveHosts(const std::vector<std::string>& hosts) {
   }
   // Indexed again from the lines, so no list keeps a host the file lost.
   parse();
+  return changed;
 }
 
 void THostsFile::ClearBlock() {

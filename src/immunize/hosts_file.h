@@ -60,6 +60,10 @@ class THostsFile {
   // Drops the names from every entry line (a line left without names is
   // deleted); the other entry lines are rewritten address, tab, names.
   void RemoveHosts(const std::vector<std::string>& hosts);
+  // Drops `host` only from the entry lines whose address is `address`; the
+  // line's other names stay (a line left without names is deleted). Returns
+  // how many lines changed.
+  int RemoveHostAt(std::string_view host, std::string_view address);
   // Deletes everything between the markers, the comment line too.
   void ClearBlock();
   // Deletes the lines between the markers one by one, raising OnProgress.
@@ -100,6 +104,8 @@ class THostsFile {
 
  private:
   void parse();
+  // nullopt: from lines of any address.
+  int removeNames(const std::vector<std::string>& hosts, std::optional<std::string_view> onlyAddress);
   void repairBlock();
   void findMarkers();
   void addHost(const std::string& host, const std::string& address);

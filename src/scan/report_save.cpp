@@ -1,5 +1,7 @@
 #include "scan/report_save.h"
 
+#include <fstream>
+
 #include "config/atomic_file.h"
 
 namespace kv::scan {
@@ -8,6 +10,22 @@ void saveReportFile(const std::filesystem::path& file, const std::vector<std::st
   std::string bytes;
   for (const auto& line : lines) bytes += line + "\r\n";
   config::writeFileAtomically(file, bytes);
+}
+
+void appendReportBlock(const std::filesystem::path& file, const std::vector<std::string>& lines, std::time_t now,
+                       bool overwrite) {
+  std::tm local{};
+  ::localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M", &local);
+  std::string block = "\r\n--- Report generated: " + std::string(stamp) + " ---\r\n\r\n";
+  for (const auto& line : lines) block += line + "\r\n";
+  std::error_code error;
+  std::filesystem::create_directories(file.parent_path(), error);
+  std::ofstream out(file, std::ios::binary | (overwrite ? std::ios::trunc : std::ios::app));
+  out << block;
+  out.flush();
+  if (!out) throw config::FileWriteError("cannot write the report " + file.string());
 }
 
 std::string reportClipboardText(const std::vector<std::string>& lines) {

@@ -200,6 +200,26 @@ bool ResultsTree::AnyChecked() const {
   return std::any_of(nodes_.begin(), nodes_.end(), [](const Node& node) { return node.check == CheckState::Checked; });
 }
 
+void ResultsTree::ShowFixResults() {
+  for (Node& node : nodes_) {
+    if (node.isProduct() || node.item->FStatus != srsDone) continue;
+    node.hasCheckBox = false;
+    node.check = CheckState::Unchecked;
+  }
+  for (NodeId id = 0; id < nodes_.size(); ++id) {
+    Node& node = nodes_[id];
+    if (!node.isProduct() || node.children.empty()) continue;
+    const bool allFixed = std::all_of(node.children.begin(), node.children.end(),
+                                      [this](NodeId child) { return nodes_[child].item->FStatus == srsDone; });
+    if (allFixed) {
+      node.hasCheckBox = false;
+      node.check = CheckState::Unchecked;
+    } else {
+      updateProductState(id);
+    }
+  }
+}
+
 void ResultsTree::SyncCheckedToItems() {
   for (const auto& node : nodes_)
     if (!node.isProduct()) node.item->FChecked = node.check == CheckState::Checked;

@@ -66,6 +66,10 @@ class ResultsTree {
   bool AnyChecked() const;
   // Before fixing: every shown item's Checked from its node.
   void SyncCheckedToItems();
+  // After a fix: a fixed item's node loses its check box and is unchecked; a
+  // product whose results are all fixed loses its check box too, the others
+  // take their state from their results (a failed result stays checked).
+  void ShowFixResults();
   // Sorts the whole tree again (at the end of a scan).
   void Sort();
 

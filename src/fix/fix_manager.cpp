@@ -1,0 +1,105 @@
+#include "fix/fix_manager.h"
+
+#include <exception>
+#include <utility>
+
+#include "fix/forced_deletion.h"
+#include "platform/registry.h"
+
+namespace kv::fix {
+
+TFixManager::TFixManager(RemovalTarget removal) : FRemoval(removal), FRecoverManager(removal.target) {}
+
+void TFixManager::SetDataFolder(const std::filesystem::path& folder) {
+  FDataFolder = folder;
+  FBackupsFolder = folder / "Backups";
+  FRecoverManager.SetDataFolder(folder);
+}
+
+void TFixManager::SetProgramFolder(const std::filesystem::path& folder) {
+  FProgramFolder = folder;
+  FRecoverManager.SetProgramFolder(folder);
+}
+
+void TFixManager::SetRecoveryFolder(const std::filesystem::path& folder) {
+  FRecoveryFolder = folder;
+  FRecoverManager.SetRecoveryFolder(folder);
+}
+
+void TFixManager::SetKeepLists(std::vector<std::string> extensions, std::vector<std::string> links) {
+  FKeepExtensions = std::move(extensions);
+  FKeepLinks = std::move(links);
+}
+
+std::vector<std::string> TFixManager::TakeProblems() { return std::exchange(FProblems, {}); }
+std::vector<std::string> TFixManager::TakeScheduled() { return std::exchange(FScheduled, {}); }
+
+std::shared_ptr<platform::HiveFile> TFixManager::HiveOf(const scan::TMyScanResult& item) const {
+  for (const auto& [changed, hive] : FChangedHives)
+    if (changed == &item) return hive;
+  return nullptr;
+}
+
+bool TFixManager::FixItem(scan::TMyScanResult* item, bool makeBackup, bool shred) {
+  if (!item) return false;
+  switch (item->FMainType) {
+    case scan::mtTarvex:
+      return FixThreatItem(*item, makeBackup);
+    case scan::mtUsageTracking:
+      return FixTrackItem(*item, makeBackup, shred);
+    default:
+      return false;
+  }
+}
+
+bool TFixManager::finish(scan::TMyScanResult& item, const StepOutcome& outcome) {
+  if (!outcome.ok) return fail(item, outcome.problem);
+  item.FStatus = scan::srsDone;
+  item.FChecked = false;
+  item.FCheckable = false;
+  return true;
+}
+
+bool TFixManager::fail(scan::TMyScanResult& item, const std::string& why) {
+  item.FStatus = scan::srsError;
+  FProblems.push_back(item.FProduct + ": " + item.DisplayName() + ": " + why);
+  return false;
+}
+
+bool TFixManager::backup(scan::TMyScanResult& item, TBackupKind kind, bool wanted) {
+  if (!wanted) return true;
+  const BackupOutcome outcome = FRecoverManager.BackupResult(kind, item);
+  // Nothing may be lost: without the backup the item stays as it is.
+  if (!outcome.ok() && !outcome.sourceMissing) return fail(item, "not changed, as its backup failed: " + outcome.failure);
+  return true;
+}
+
+void TFixManager::noteHive(const scan::TMyScanResult& item, platform::RegRoot root, const std::string& key,
+                           platform::RegView view) {
+  if (HiveOf(item)) return;
+  // A key about to be created lies in the hive of its nearest existing parent.
+  platform::KeyPath path = platform::splitKeyPath(key);
+  for (;;) {
+    if (const auto at = FRemoval.target.registry().locate(root, platform::joinKeyPath(path), view)) {
+      FChangedHives.emplace_back(&item, at->hive);
+      return;
+    }
+    if (path.empty()) return;
+    path.pop_back();
+  }
+}
+
+StepOutcome TFixManager::deleteFile(const std::string& path) {
+  const DeletionOutcome outcome = DeleteFileForced(FRemoval, path);
+  if (outcome.result == DeletionResult::ScheduledAtRestart) FScheduled.push_back(outcome.scheduledPath);
+  if (outcome.done()) return StepOutcome::done();
+  std::string why;
+  for (const auto& failure : outcome.failures) why += (why.empty() ? "" : "; ") + failure.message();
+  return StepOutcome::failed(why);
+}
+
+std::string TFixManager::solveEnv(const std::string& text) const {
+  return FRemoval.tools ? FRemoval.tools->SolveEnv(text) : text;
+}
+
+}  // namespace kv::fix

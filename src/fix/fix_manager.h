@@ -1,0 +1,103 @@
+// The fix manager: removes the result items the user checked, each after a
+// backup of what it changes, according to its fix type, and runs the whole
+// fix over a results list. Registry changes stay in memory until the run
+// commits every changed hive.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fix/fix_run.h"
+#include "fix/recover_manager.h"
+#include "fix/removal_target.h"
+#include "fix/step_outcome.h"
+#include "platform/hive_file.h"
+#include "scan/results_tree.h"
+#include "scan/scan_results_list.h"
+#include "scan/scan_statistics.h"
+
+namespace kv::fix {
+
+class TFixManager {
+ public:
+  explicit TFixManager(RemovalTarget removal);
+
+  // Each also hands the folder to the recover manager. The data folder sets
+  // the backups folder (data folder + "Backups").
+  void SetDataFolder(const std::filesystem::path& folder);
+  void SetProgramFolder(const std::filesystem::path& folder);
+  void SetRecoveryFolder(const std::filesystem::path& folder);
+  // From the exclusion lists: the file-dialog history keeps subkeys of these
+  // names, the Run-dialog history values whose data holds one of the links.
+  void SetKeepLists(std::vector<std::string> extensions, std::vector<std::string> links);
+  void SetCreateHostsBackups(bool on) { FCreateHostsBackups = on; }
+  // Where a threat service's key export goes before it is neutralised.
+  void SetServiceBackups(const std::filesystem::path& folder) { FServiceBackups = folder; }
+
+  TRecoverManager& RecoverManager() { return FRecoverManager; }
+
+  // False exactly when the item ends as srsError (also for a missing item
+  // and main types that are never fixed).
+  bool FixItem(scan::TMyScanResult* item, bool makeBackup, bool shred);
+  bool FixThreatItem(scan::TMyScanResult& item, bool makeBackup);
+  bool FixTrackItem(scan::TMyScanResult& item, bool makeBackup, bool shred);
+
+  // The whole fix over the checked items of `results`; see FixRunReport.
+  // `statistics` may be null.
+  FixRunReport RunFix(scan::TMyScanResultsList& results, scan::ResultsTree& tree, const FixRunSettings& settings,
+                      const FixQuestion& ask, const scan::ScanStatistics* statistics);
+
+  // Why items failed since the last call, and the files the target's
+  // restart list now deletes; both are emptied.
+  std::vector<std::string> TakeProblems();
+  std::vector<std::string> TakeScheduled();
+
+  // The hive a registry item changed in this run, null for others.
+  std::shared_ptr<platform::HiveFile> HiveOf(const scan::TMyScanResult& item) const;
+
+ private:
+  // Each sets the item's status; false for srsError.
+  bool finish(scan::TMyScanResult& item, const StepOutcome& outcome);
+  bool fail(scan::TMyScanResult& item, const std::string& why);
+  // Runs the backup the fix wants; false (and the item failed) when there
+  // was something to keep and it could not be kept.
+  bool backup(scan::TMyScanResult& item, TBackupKind kind, bool wanted);
+  void noteHive(const scan::TMyScanResult& item, platform::RegRoot root, const std::string& key, platform::RegView view);
+  StepOutcome deleteFile(const std::string& path);
+  std::string solveEnv(const std::string& text) const;
+
+  // Threat fixes, one per fix type.
+  StepOutcome threatRegistryValue(scan::TMyScanResult& item);
+  StepOutcome threatRegistryKey(scan::TMyScanResult& item);
+  StepOutcome threatRegistryChange(scan::TMyScanResult& item);
+  StepOutcome threatRegistryRule(scan::TMyScanResult& item);
+  StepOutcome threatFile(scan::TMyScanResult& item);
+  StepOutcome threatReplaceFile(scan::TMyScanResult& item);
+  StepOutcome threatMoveFile(scan::TMyScanResult& item);
+  StepOutcome threatHostRedirect(scan::TMyScanResult& item);
+  StepOutcome threatWinsock(scan::TMyScanResult& item);
+  StepOutcome threatIniRule(scan::TMyScanResult& item);
+  // Usage-track fixes.
+  StepOutcome trackRegistryValue(scan::TMyScanResult& item);
+  StepOutcome trackRegistryKey(scan::TMyScanResult& item);
+  StepOutcome trackDirectory(scan::TMyScanResult& item, bool shred);
+  StepOutcome trackBackupFile(scan::TMyScanResult& item);
+
+  RemovalTarget FRemoval;
+  std::filesystem::path FBackupsFolder;
+  TRecoverManager FRecoverManager;
+  std::filesystem::path FDataFolder;
+  std::filesystem::path FProgramFolder;
+  std::filesystem::path FRecoveryFolder;
+  std::filesystem::path FServiceBackups;
+  std::vector<std::string> FKeepExtensions;
+  std::vector<std::string> FKeepLinks;
+  bool FCreateHostsBackups = true;
+  std::vector<std::string> FProblems;
+  std::vector<std::string> FScheduled;
+  std::vector<std::pair<const scan::TMyScanResult*, std::shared_ptr<platform::HiveFile>>> FChangedHives;
+};
+
+}  // namespace kv::fix

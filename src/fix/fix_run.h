@@ -1,0 +1,65 @@
+// The fix run without a window: what it reads from the settings, the
+// questions it leaves to its caller, and what it reports back.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "config/settings_tree.h"
+#include "scan/scan_results_list.h"
+
+namespace kv::fix {
+
+struct FixRunSettings {
+  bool autoFix = false;                  // run mode AutoFix
+  bool taskbarHide = false;              // run mode TaskbarHide: no question is asked
+  bool confirmation = true;              // Main\Confirmation
+  bool dontAsk = true;                   // Automation\ProgramStart\DontAsk
+  bool createBackups = true;             // Main\CreateBackups
+  bool createTrackBackups = true;        // Main\CreateTrackBackups
+  bool shredTracks = true;               // Expert\ShredTracks
+  bool writeFixLog = true;               // Logfile\WriteFixLog
+  bool includeLogDetails = true;         // Logfile\IncludeLogDetails: dated log name
+  bool overwriteLog = false;             // Logfile\OverwriteLog
+  bool createHostsBackups = true;        // the tweak CreateHostsBackups
+  std::filesystem::path dataFolder;      // the log goes to its "Logs"
+  std::filesystem::path hiveCopies;      // where each hive is copied before its first change
+  std::filesystem::path serviceBackups;  // receives the export of a threat service's key
+
+  // The settings above from the tree, each with its default when absent;
+  // the folders and the tweak stay for the caller.
+  static FixRunSettings Read(const config::SettingsTree& settings, bool autoFix, bool taskbarHide);
+};
+
+// Asks the message of that key as a Yes/No question; true is Yes.
+using FixQuestion = std::function<bool(std::string_view messageName)>;
+
+struct FixRunReport {
+  int fixed = 0;
+  int failed = 0;
+  bool cancelled = false;  // the confirmation was answered No
+  // What the target's next start still has to do or what a later run must
+  // try again: files its restart list deletes, items that failed.
+  std::vector<std::string> leftForRestart;
+  // Every failure with its reason, and the errors of single items.
+  std::vector<std::string> problems;
+  std::filesystem::path fixLog;  // empty when none was written
+  std::string finalMessage;      // empty when nothing was fixed or failed
+};
+
+// Browser cookies, caches, histories and bookmarks: removed by the browser
+// step, which the fix manager leaves them to.
+bool isBrowserFixType(scan::TTarvexFixType type);
+
+// The ".exe" files of the checked file, replacement, change, copy and move
+// items: their processes are ended before the fix.
+std::vector<std::string> ProcessesToEnd(const scan::TMyScanResultsList& results);
+
+// "%d problems fixed." and, when some failed, the line that says how many
+// could not be fixed.
+std::string fixFinalMessage(int fixed, int failed);
+
+}  // namespace kv::fix

@@ -1,0 +1,120 @@
+#include "fix/registry_rule.h"
+
+#include <exception>
+
+#include "fix/registry_data.h"
+#include "platform/text_codec.h"
+
+namespace kv::fix {
+namespace {
+
+using platform::RegRoot;
+using platform::RegValue;
+using platform::RegView;
+
+std::string joinKey(std::string_view path, std::string_view name) {
+  std::string out(path);
+  if (!out.empty() && out.back() != '\\') out += '\\';
+  return out + std::string(name);
+}
+
+// The value the scan found; rules that name a pattern record the match
+// there, the rule's own name only in "Value".
+std::string foundValueName(const scan::TMyScanResult& item) {
+  if (const std::string found = item.InfoValue("ActionValue"); !found.empty()) return found;
+  if (const std::string verified = item.InfoValue("VerifyValue"); !verified.empty()) return verified;
+  std::string name = item.InfoValue("Value");
+  if (const auto cut = name.find("!="); cut != std::string::npos) return name.substr(0, cut);
+  if (const auto cut = name.find('='); cut != std::string::npos) return name.substr(0, cut);
+  return name;
+}
+
+bool isString(std::uint32_t type) { return type == platform::REG_SZ_T || type == platform::REG_EXPAND_SZ_T; }
+
+// The text with its first occurrence of `remove` taken out, compared
+// without regard to case.
+std::string withoutFirst(const std::string& text, std::string_view remove) {
+  if (remove.empty()) return text;
+  const std::u16string wide = platform::utf8ToUtf16(text);
+  const std::u16string folded = platform::utf8ToUtf16(platform::foldCase(text));
+  const std::u16string needle = platform::utf8ToUtf16(platform::foldCase(remove));
+  // Folding may change lengths outside ASCII; then the positions no longer
+  // line up and only an exact match is removed.
+  const bool aligned = folded.size() == wide.size();
+  const std::u16string& haystack = aligned ? folded : wide;
+  const std::u16string sought = aligned ? needle : platform::utf8ToUtf16(remove);
+  const auto at = haystack.find(sought);
+  if (at == std::u16string::npos) return text;
+  return platform::utf16ToUtf8(wide.substr(0, at) + wide.substr(at + sought.size()));
+}
+
+struct Place {
+  RegRoot root;
+  std::string path;
+  RegView view;
+  std::string where() const { return platform::rootLongName(root) + "\\" + path; }
+};
+
+StepOutcome deleteSubkey(platform::Registry& registry, const Place& at, const std::string& subkey) {
+  if (subkey.empty()) return StepOutcome::failed("the rule names no subkey of " + at.where());
+  const std::string key = joinKey(at.path, subkey);
+  registry.deleteKey(at.root, key, at.view);
+  if (registry.keyExists(at.root, key, at.view)) return StepOutcome::failed("the key " + at.where() + "\\" + subkey + " is still there");
+  return StepOutcome::done();
+}
+
+StepOutcome deleteValue(platform::Registry& registry, const Place& at, const std::string& name) {
+  registry.deleteValue(at.root, at.path, name, at.view);
+  if (registry.value(at.root, at.path, name, at.view))
+    return StepOutcome::failed("the value \"" + name + "\" of " + at.where() + " is still there");
+  return StepOutcome::done();
+}
+
+StepOutcome removeData(platform::Registry& registry, const Place& at, const std::string& name,
+                       const std::string& remove) {
+  const auto present = registry.value(at.root, at.path, name, at.view);
+  if (!present) return StepOutcome::failed("the value \"" + name + "\" of " + at.where() + " does not exist");
+  if (!isString(present->type))
+    return StepOutcome::failed("the value \"" + name + "\" of " + at.where() + " holds no string");
+  const std::string data = platform::regDataAsString(present->data);
+  registry.setValue(at.root, at.path, RegValue{present->name, present->type, platform::regStringData(withoutFirst(data, remove))},
+                    at.view);
+  return StepOutcome::done();
+}
+
+StepOutcome changeData(platform::Registry& registry, const Place& at, const std::string& name,
+                       const std::string& data) {
+  const auto present = registry.value(at.root, at.path, name, at.view);
+  if (!present) return StepOutcome::failed("the value \"" + name + "\" of " + at.where() + " does not exist");
+  DataToWrite write = dataToWrite(present->name, data, present);
+  if (!write.value) return StepOutcome::failed(write.problem + " (" + at.where() + ")");
+  registry.setValue(at.root, at.path, *write.value, at.view);
+  return StepOutcome::done();
+}
+
+}  // namespace
+
+platform::RegView viewOfResult(const scan::TMyScanResult& item) {
+  return item.InfoValue("AccessBits") == "64" ? RegView::View64 : RegView::View32;
+}
+
+StepOutcome ApplyRegistryRule(platform::Registry& registry, const scan::TMyScanResult& item) {
+  const std::string rootName = item.InfoValue("RootKey");
+  const auto root = platform::parseRootName(rootName);
+  if (!root) return StepOutcome::failed("unknown root key \"" + rootName + "\"");
+  const Place at{*root, item.InfoValue("Path"), viewOfResult(item)};
+  const std::string action = item.InfoValue("Action");
+  try {
+    if (action == "KeyDelete") return deleteSubkey(registry, at, item.InfoValue("Key"));
+    if (!registry.keyExists(at.root, at.path, at.view))
+      return StepOutcome::failed("the key " + at.where() + " does not exist");
+    if (action == "ValueDelete" || action == "DataFix") return deleteValue(registry, at, foundValueName(item));
+    if (action == "DataRemove") return removeData(registry, at, foundValueName(item), item.InfoValue("RemoveData"));
+    if (action == "ValueChange") return changeData(registry, at, foundValueName(item), item.InfoValue("VerifyData"));
+  } catch (const std::exception& e) {
+    return StepOutcome::failed(e.what());
+  }
+  return StepOutcome::failed("unknown registry rule action \"" + action + "\"");
+}
+
+}  // namespace kv::fix

@@ -1,0 +1,201 @@
+// Fixing a usage track, by its fix type.
+#include <algorithm>
+#include <exception>
+
+#include "fix/fix_manager.h"
+#include "fix/folder_deletion.h"
+#include "fix/prefs_cleaning.h"
+#include "fix/registry_rule.h"
+#include "fix/shredding.h"
+#include "platform/file_ops.h"
+#include "platform/text_codec.h"
+#include "platform/win_path.h"
+
+namespace kv::fix {
+namespace {
+
+using scan::TMyScanResult;
+
+// Overwrite passes when a track's files are shredded.
+constexpr int kShredPasses = 5;
+// Copies "file.1" to "file.<n>" are tried up to this number.
+constexpr int kMaxBackupCopies = 9999;
+
+std::string joinKey(const std::string& key, const std::string& name) {
+  std::string out = key;
+  if (!out.empty() && out.back() != '\\') out += '\\';
+  return out + name;
+}
+
+bool containsNoCase(std::string_view text, std::string_view part) {
+  return platform::foldCase(text).find(platform::foldCase(part)) != std::string::npos;
+}
+
+std::string withBackslash(std::string path) {
+  if (!path.empty() && path.back() != '\\') path += '\\';
+  return path;
+}
+
+std::string dataText(const platform::RegValue& value) {
+  switch (value.type) {
+    case platform::REG_SZ_T:
+    case platform::REG_EXPAND_SZ_T:
+    case platform::REG_LINK_T:
+      return platform::regDataAsString(value.data);
+    case platform::REG_MULTI_SZ_T: {
+      std::string joined;
+      for (const std::string& part : platform::regDataAsMultiString(value.data)) joined += part + '\n';
+      return joined;
+    }
+    default:
+      return {};
+  }
+}
+
+}  // namespace
+
+bool TFixManager::FixTrackItem(TMyScanResult& item, bool makeBackup, bool shred) {
+  if (item.FStatus == scan::srsDone || item.FMainType != scan::mtUsageTracking) return item.FStatus != scan::srsError;
+  if (isBrowserFixType(item.FFixType)) return true;
+  std::error_code error;
+  if (!FBackupsFolder.empty()) std::filesystem::create_directories(FBackupsFolder, error);
+  const auto backed = [&](TBackupKind kind) { return backup(item, kind, makeBackup); };
+  const platform::FileOps files(FRemoval.target.drives());
+  const std::string path = item.FPath + item.FFilename;
+  switch (item.FFixType) {
+    case scan::ftStatus:
+      return finish(item, StepOutcome::done());
+    case scan::ftRegistryValue:
+      return backed(TBackupKind::Registry) && finish(item, trackRegistryValue(item));
+    case scan::ftRegistryKey:
+      return backed(TBackupKind::Registry) && finish(item, trackRegistryKey(item));
+    case scan::ftRegistryChange:
+      if (!backed(TBackupKind::Registry)) return false;
+      item.SetInfoValue("VerifyData", solveEnv(item.InfoValue("VerifyData")));
+      return finish(item, threatRegistryRule(item));
+    case scan::ftFile:
+      if (item.FFilename.empty() || files.state(path) != platform::PathState::Exists)
+        return fail(item, "the file " + path + " does not exist");
+      return backed(TBackupKind::File) && finish(item, deleteFile(path));
+    case scan::ftDirectory:
+      if (item.FPath.empty()) return fail(item, "the result names no folder");
+      // A track folder that is not there has nothing to clean.
+      if (files.state(withBackslash(item.FPath)) != platform::PathState::Exists) return item.FStatus != scan::srsError;
+      return backed(TBackupKind::Directory) && finish(item, trackDirectory(item, shred));
+    case scan::ftChangeFile: {
+      const auto win = platform::WinPath::parse(path);
+      if (!win || !platform::equalsNoCase(win->extension(), ".js")) return item.FStatus != scan::srsError;
+      if (files.state(path) != platform::PathState::Exists) return fail(item, "the file " + path + " does not exist");
+      return backed(TBackupKind::File) && finish(item, CleanPrefsFile(FRemoval.target.drives(), path));
+    }
+    case scan::ftBackupFile:
+      return finish(item, trackBackupFile(item));
+    default:
+      return fail(item, "Internal eror: No kill info for TTarvexFixType in mtUsageTracking");
+  }
+}
+
+StepOutcome TFixManager::trackRegistryValue(TMyScanResult& item) {
+  platform::Registry& registry = FRemoval.target.registry();
+  const platform::RegView view = viewOfResult(item);
+  if (!registry.keyExists(item.FRootKey, item.FKey, view)) return StepOutcome::done();
+  noteHive(item, item.FRootKey, item.FKey, view);
+  try {
+    registry.deleteValue(item.FRootKey, item.FKey, item.FValue, view);
+  } catch (const std::exception& e) {
+    return StepOutcome::failed(e.what());
+  }
+  return StepOutcome::done();
+}
+
+StepOutcome TFixManager::trackRegistryKey(TMyScanResult& item) {
+  platform::Registry& registry = FRemoval.target.registry();
+  const platform::RegView view = viewOfResult(item);
+  const std::string key = joinKey(item.FKey, item.FValue);
+  const std::string where = platform::rootLongName(item.FRootKey) + "\\" + key;
+  if (!registry.keyExists(item.FRootKey, key, view)) return StepOutcome::failed("the key " + where + " does not exist");
+  noteHive(item, item.FRootKey, key, view);
+  const bool runDialog = containsNoCase(key, "RunMRU");
+  // The file dialogs' history keeps the extensions the user listed, so the
+  // key itself stays and loses only its other subkeys.
+  const bool fileDialog = containsNoCase(item.FKey, "ComDlg32");
+  try {
+    std::vector<platform::RegValue> values = registry.values(item.FRootKey, key, view);
+    std::reverse(values.begin(), values.end());
+    for (const platform::RegValue& value : values) {
+      if (runDialog) {
+        const std::string data = dataText(value);
+        if (std::any_of(FKeepLinks.begin(), FKeepLinks.end(),
+                        [&](const std::string& link) { return !link.empty() && containsNoCase(data, link); }))
+          continue;
+      }
+      registry.deleteValue(item.FRootKey, key, value.name, view);
+      if (registry.value(item.FRootKey, key, value.name, view))
+        return StepOutcome::failed("the value \"" + value.name + "\" of " + where + " is still there");
+    }
+    if (fileDialog) {
+      for (const std::string& subkey : registry.subkeys(item.FRootKey, key, view)) {
+        if (std::any_of(FKeepExtensions.begin(), FKeepExtensions.end(),
+                        [&](const std::string& kept) { return platform::equalsNoCase(kept, subkey); }))
+          continue;
+        registry.deleteKey(item.FRootKey, joinKey(key, subkey), view);
+        if (registry.keyExists(item.FRootKey, joinKey(key, subkey), view))
+          return StepOutcome::failed("the key " + where + "\\" + subkey + " is still there");
+      }
+    } else if (!item.FValue.empty()) {
+      registry.deleteKey(item.FRootKey, key, view);
+      if (registry.keyExists(item.FRootKey, key, view)) return StepOutcome::failed("the key " + where + " is still there");
+    }
+  } catch (const std::exception& e) {
+    return StepOutcome::failed(e.what());
+  }
+  return StepOutcome::done();
+}
+
+StepOutcome TFixManager::trackDirectory(TMyScanResult& item, bool shred) {
+  const std::string folder = withBackslash(item.FPath);
+  const platform::FileOps files(FRemoval.target.drives());
+  const auto entries = files.list(folder);
+  if (!entries) return StepOutcome::failed(entries.error().message());
+  std::vector<std::string> notDeleted;
+  for (const platform::FolderEntry& entry : entries.value()) {
+    if (entry.name.starts_with(".")) continue;
+    const std::string path = folder + entry.name;
+    if (entry.info.isDirectory()) {
+      // What is left in subfolders does not make the track fail.
+      const auto cleared = files.changeAttributes(
+          path, 0, platform::FILE_ATTRIBUTE_READONLY | platform::FILE_ATTRIBUTE_HIDDEN | platform::FILE_ATTRIBUTE_SYSTEM);
+      if (!cleared) FProblems.push_back(cleared.error().message());
+      const platform::TreeDeletion deletion = DeleteFolderTree(FRemoval.target, path);
+      for (const auto& failure : deletion.failures) FProblems.push_back(failure.message());
+      continue;
+    }
+    if (shred) {
+      if (!ShredFile(FRemoval.tools, kShredPasses, path))
+        notDeleted.push_back(path + " (not shredded" + (FRemoval.tools ? ")" : ": the tools component is not loaded)"));
+    } else if (const StepOutcome deleted = deleteFile(path); !deleted.ok) {
+      notDeleted.push_back(deleted.problem);
+    }
+  }
+  if (notDeleted.empty()) return StepOutcome::done();
+  std::string why = "files left in " + folder + ":";
+  for (const std::string& left : notDeleted) why += " " + left;
+  return StepOutcome::failed(why);
+}
+
+StepOutcome TFixManager::trackBackupFile(TMyScanResult& item) {
+  const platform::FileOps files(FRemoval.target.drives());
+  const std::string path = item.FPath + item.FFilename;
+  if (files.state(item.FPath) != platform::PathState::Exists || item.FFilename.empty() ||
+      files.state(path) != platform::PathState::Exists)
+    return StepOutcome::failed("the file " + path + " does not exist");
+  for (int n = 1; n <= kMaxBackupCopies; ++n) {
+    const std::string copy = path + "." + std::to_string(n);
+    if (files.state(copy) != platform::PathState::Missing) continue;
+    if (const auto copied = files.copyFile(path, copy); !copied) return StepOutcome::failed(copied.error().message());
+    return deleteFile(path);
+  }
+  return StepOutcome::failed("no free name for a copy of " + path);
+}
+
+}  // namespace kv::fix
