@@ -34,7 +34,11 @@ class FixInstallation {
   // A new target over the same files, as the next run sees them.
   void reopen() {
     target_.reset();
-    target_ = std::make_unique<platform::WindowsTarget>(platform::TargetOptions{drive(), {}, "", hiveCopies()});
+    target_ = openAgain();
+  }
+  // The same, beside the target in use.
+  std::unique_ptr<platform::WindowsTarget> openAgain() const {
+    return std::make_unique<platform::WindowsTarget>(platform::TargetOptions{drive(), {}, "", hiveCopies()});
   }
 
  private:
