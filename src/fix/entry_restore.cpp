@@ -1,0 +1,181 @@
+#include "fix/entry_restore.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "fix/backup_index.h"
+#include "platform/text_codec.h"
+#include "platform/win_path.h"
+
+namespace kv::fix {
+namespace {
+
+using platform::WinPath;
+
+enum class EntryKind { Folder, File, Stream };
+
+struct PlannedEntry {
+  const ZipEntryInfo* entry;
+  WinPath path;
+  EntryKind kind;
+};
+
+EntryKind kindOf(const ZipEntryInfo& entry, const WinPath& path) {
+  if (entry.isFolder()) return EntryKind::Folder;
+  return path.stream().empty() ? EntryKind::File : EntryKind::Stream;
+}
+
+std::string_view asText(const std::vector<std::uint8_t>& data) {
+  return {reinterpret_cast<const char*>(data.data()), data.size()};
+}
+
+// Whether `path` is `folder` or lies below it.
+bool liesIn(WinPath path, const WinPath& folder) {
+  path = path.withoutStream();
+  if (path.drive() != folder.drive() || path.names().size() < folder.names().size()) return false;
+  while (path.names().size() > folder.names().size()) path = path.parent();
+  return path == folder;
+}
+
+std::optional<WinPath> destinationFolder(const TBackupFile& item, std::vector<std::string>& failures) {
+  std::optional<WinPath> folder = WinPath::parse(item.Destination);
+  if (!folder || folder->isUnc() || !folder->stream().empty()) {
+    failures.push_back("the destination \"" + item.Destination + "\" is no folder on a drive");
+    return std::nullopt;
+  }
+  return folder;
+}
+
+// Folders first, then files, then their streams; attributes and times last,
+// so that writing into a folder or a read-only attribute cannot undo or
+// block another write. Folders get theirs deepest first.
+class EntryWriter {
+ public:
+  EntryWriter(const ZipArchiveReader& zip, const platform::FileOps& files, std::vector<std::string>& failures)
+      : zip_(zip), files_(files), failures_(failures) {}
+
+  void write(std::vector<PlannedEntry> plan) {
+    std::stable_sort(plan.begin(), plan.end(),
+                     [](const PlannedEntry& a, const PlannedEntry& b) { return a.kind < b.kind; });
+    for (const PlannedEntry& p : plan) {
+      if (p.kind == EntryKind::Folder) {
+        check(files_.createFolders(p.path.str()));
+      } else if (p.kind == EntryKind::File) {
+        if (check(files_.createFolders(p.path.parent().str())))
+          if (const auto data = read(*p.entry)) check(files_.replaceFile(p.path.str(), asText(*data)));
+      } else if (const auto data = read(*p.entry)) {
+        check(files_.writeStream(p.path.str(), *data));
+      }
+    }
+    std::stable_sort(plan.begin(), plan.end(), [](const PlannedEntry& a, const PlannedEntry& b) {
+      if (a.kind != b.kind) return a.kind > b.kind;
+      return a.path.names().size() > b.path.names().size();
+    });
+    for (const PlannedEntry& p : plan)
+      if (p.kind != EntryKind::Stream) setTimesAndAttributes(p);
+  }
+
+ private:
+  bool check(const platform::FileStatus& status) {
+    if (!status) failures_.push_back(status.error().message());
+    return status.ok();
+  }
+
+  std::optional<std::vector<std::uint8_t>> read(const ZipEntryInfo& entry) {
+    try {
+      return zip_.read(entry.name);
+    } catch (const ZipError& e) {
+      failures_.push_back(e.what());
+      return std::nullopt;
+    }
+  }
+
+  void setTimesAndAttributes(const PlannedEntry& p) {
+    platform::FileTimes times;
+    times.lastWrite = platform::fileTimeFromUnix(p.entry->modified, 0);
+    check(files_.setTimes(p.path.str(), times));
+    const std::uint32_t attributes = p.entry->dosAttributes & platform::kSettableFileAttributes;
+    if (attributes != 0) check(files_.setAttributes(p.path.str(), attributes));
+  }
+
+  const ZipArchiveReader& zip_;
+  const platform::FileOps& files_;
+  std::vector<std::string>& failures_;
+};
+
+RecoveryOutcome finish(const std::vector<std::string>& failures, const std::string& archiveName) {
+  if (failures.empty()) return {};
+  return {"restoring " + archiveName + ": " + JoinFailures(failures)};
+}
+
+bool isPlainName(std::string_view name) {
+  return !name.empty() && name != "." && name != ".." && name.find_first_of(":/\\") == std::string_view::npos;
+}
+
+}  // namespace
+
+RecoveryOutcome RestoreFileEntries(const ZipArchiveReader& zip, const std::string& archiveName,
+                                   const TBackupFile& item, const platform::FileOps& files) {
+  std::vector<std::string> failures;
+  const std::string name = item.DisplayName();
+  if (!isPlainName(name)) return {"restoring " + archiveName + ": \"" + item.Filename + "\" names no file"};
+  const std::optional<WinPath> folder = destinationFolder(item, failures);
+  if (!folder) return finish(failures, archiveName);
+  const std::optional<WinPath> file = folder->join(name);
+  if (!file) return {"restoring " + archiveName + ": \"" + name + "\" is no Windows file name"};
+
+  std::vector<PlannedEntry> plan;
+  const std::string streamPrefix = name + ":";
+  for (const ZipEntryInfo& entry : zip.entries()) {
+    if (platform::equalsNoCase(entry.name, name)) {
+      plan.push_back({&entry, *file, EntryKind::File});
+    } else if (entry.name.size() > streamPrefix.size() &&
+               platform::equalsNoCase(std::string_view(entry.name).substr(0, streamPrefix.size()), streamPrefix)) {
+      const std::optional<WinPath> stream = folder->join(entry.name);
+      if (!stream) return {"restoring " + archiveName + ": the entry \"" + entry.name + "\" is no stream name"};
+      plan.push_back({&entry, *stream, EntryKind::Stream});
+    }
+  }
+  if (std::none_of(plan.begin(), plan.end(), [](const PlannedEntry& p) { return p.kind == EntryKind::File; }))
+    return {"restoring " + archiveName + ": the archive holds no entry \"" + name + "\""};
+
+  if (const platform::FileStatus created = files.createFolders(folder->str()); !created)
+    failures.push_back(created.error().message());
+  else
+    EntryWriter(zip, files, failures).write(std::move(plan));
+  return finish(failures, archiveName);
+}
+
+RecoveryOutcome RestoreFolderEntries(const ZipArchiveReader& zip, const std::string& archiveName,
+                                     const TBackupFile& item, const platform::FileOps& files) {
+  std::vector<std::string> failures;
+  const std::optional<WinPath> folder = destinationFolder(item, failures);
+  if (!folder) return finish(failures, archiveName);
+  const std::optional<WinPath> root = WinPath::parse(std::string(1, folder->drive()) + ":\\");
+
+  std::vector<PlannedEntry> plan;
+  for (const ZipEntryInfo& entry : zip.entries()) {
+    if (platform::equalsNoCase(entry.name, kRecoveryIndexName)) continue;
+    std::string relative = entry.name;
+    if (entry.isFolder()) relative.pop_back();
+    std::replace(relative.begin(), relative.end(), '/', '\\');
+    const std::optional<WinPath> path = root ? root->join(relative) : std::nullopt;
+    if (!path) return {"restoring " + archiveName + ": the entry \"" + entry.name + "\" is no Windows path"};
+    if (liesIn(*path, *folder)) {
+      plan.push_back({&entry, *path, kindOf(entry, *path)});
+    } else if (!(entry.isFolder() && liesIn(*folder, *path))) {
+      return {"restoring " + archiveName + ": the entry \"" + entry.name + "\" lies outside " + folder->str() +
+              "; nothing restored"};
+    }
+  }
+
+  if (const platform::FileStatus created = files.createFolders(folder->str()); !created)
+    failures.push_back(created.error().message());
+  else
+    EntryWriter(zip, files, failures).write(std::move(plan));
+  return finish(failures, archiveName);
+}
+
+}  // namespace kv::fix

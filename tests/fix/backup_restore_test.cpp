@@ -1,0 +1,254 @@
+// Restoring backups onto a built installation: files with their streams,
+// attributes and times, folder trees, registry exports read back from the
+// hive file by a new target and by hivex's own tool; and the archives that
+// must be refused or kept.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "fix/backup_archives.h"
+#include "fix/backup_manager.h"
+#include "fix/services_installation.h"
+#include "platform/file_ops.h"
+#include "platform/text_codec.h"
+#include "support/real_fixtures.h"
+#include "support/reg_canonical.h"
+#include "support/temp_dir.h"
+
+namespace kv::fix {
+namespace {
+namespace fs = std::filesystem;
+using platform::FILE_ATTRIBUTE_ARCHIVE;
+using platform::FILE_ATTRIBUTE_HIDDEN;
+using platform::FILE_ATTRIBUTE_READONLY;
+using platform::RegRoot;
+using platform::RegValue;
+using test::Entry;
+using test::Index;
+using test::ServicesInstallation;
+
+const std::vector<std::uint8_t> kDll = {'M', 'Z', 0, 0x90, 0xFF, 0, 'P', 'E'};
+
+class RestoreTest : public ::testing::Test {
+ protected:
+  fs::path archive(const std::string& name) const { return backups_.path() / name; }
+  platform::FileOps files() { return platform::FileOps(installation_.target().drives()); }
+
+  // Lists the folder and restores the one backup in it.
+  RecoveryOutcome restoreOnly(bool deleteArchive = true) {
+    TBackupManager manager(backups_.path(), test::kPassword);
+    manager.Refresh();
+    EXPECT_EQ(manager.Backups().Count(), 1u);
+    return manager.Backups().Restore(0, deleteArchive, installation_.target());
+  }
+  bool cached(const std::string& name) const {
+    return config::loadIniFile(backups_.path() / kRecoveryCacheName).hasSection(name);
+  }
+
+  ServicesInstallation installation_;
+  kv::test::TempDir backups_;
+};
+
+void expectFile(const platform::FileOps& files, const std::string& path, const std::vector<std::uint8_t>& content,
+                std::uint32_t attributes) {
+  const auto read = files.readFile(path);
+  ASSERT_TRUE(read.ok()) << read.error().message();
+  EXPECT_EQ(read.value(), content) << path;
+  const auto info = files.info(path);
+  ASSERT_TRUE(info.ok()) << path;
+  EXPECT_EQ(info.value().lastWriteTime, platform::fileTimeFromUnix(test::kEntryTime, 0)) << path;
+  if (attributes != 0) {
+    EXPECT_EQ(info.value().attributes & platform::kSettableFileAttributes, attributes) << path;
+  }
+}
+
+TEST_F(RestoreTest, FileComesBackWithItsStreamAttributesAndTime) {
+  Index index;
+  index.file = "bar.dll";
+  index.destination = "C:\\Program Files\\FunBar";
+  const std::uint32_t attributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE;
+  test::writeArchive(archive("FunBarToolbar.zip"),
+                     {{"bar.dll", kDll, attributes},
+                      {"bar.dll:Zone.Identifier", test::bytes("[ZoneTransfer]\r\nZoneId=3\r\n")},
+                      {"tvRecovery.ini", test::indexBytes(index)}});
+
+  const RecoveryOutcome restored = restoreOnly();
+  ASSERT_TRUE(restored.ok()) << restored.failure;
+  expectFile(files(), "C:\\Program Files\\FunBar\\bar.dll", kDll, attributes);
+  const auto stream = files().readStream("C:\\Program Files\\FunBar\\bar.dll:Zone.Identifier");
+  ASSERT_TRUE(stream.ok()) << stream.error().message();
+  EXPECT_EQ(stream.value(), test::bytes("[ZoneTransfer]\r\nZoneId=3\r\n"));
+  EXPECT_FALSE(files().state("C:\\Program Files\\FunBar\\tvRecovery.ini") == platform::PathState::Exists);
+  EXPECT_FALSE(fs::exists(archive("FunBarToolbar.zip")));
+  EXPECT_FALSE(cached("FunBarToolbar.zip"));
+}
+
+TEST_F(RestoreTest, FolderTreeComesBackBelowTheDriveRoot) {
+  Index index;
+  index.type = "Directory";
+  index.file = "*";
+  index.destination = "C:\\Users\\Jane\\AppData\\Roaming\\FunBar";
+  const std::string base = "Users/Jane/AppData/Roaming/FunBar/";
+  test::writeArchive(archive("FunBar.zip"),
+                     {{"Users/"},  // a folder above the destination is passed over
+                      {base},
+                      {base + "bar.dll", kDll, FILE_ATTRIBUTE_HIDDEN},
+                      {base + "bar.dll:Zone.Identifier", test::bytes("ZoneId=3")},
+                      {base + "plugins/deep/hook.dll", test::bytes("hook")},
+                      {base + "empty/"},
+                      {"tvRecovery.ini", test::indexBytes(index)}});
+
+  const RecoveryOutcome restored = restoreOnly(false);
+  ASSERT_TRUE(restored.ok()) << restored.failure;
+  const std::string folder = "C:\\Users\\Jane\\AppData\\Roaming\\FunBar\\";
+  expectFile(files(), folder + "bar.dll", kDll, FILE_ATTRIBUTE_HIDDEN);
+  expectFile(files(), folder + "plugins\\deep\\hook.dll", test::bytes("hook"), 0);
+  EXPECT_EQ(files().readStream(folder + "bar.dll:Zone.Identifier").value(), test::bytes("ZoneId=3"));
+  const auto empty = files().info(folder + "empty");
+  ASSERT_TRUE(empty.ok());
+  EXPECT_TRUE(empty.value().isDirectory());
+  EXPECT_EQ(empty.value().lastWriteTime, platform::fileTimeFromUnix(test::kEntryTime, 0));
+  for (const char* written : {"C:\\tvRecovery.ini", "C:\\Users\\Jane\\AppData\\Roaming\\FunBar\\tvRecovery.ini"})
+    EXPECT_NE(files().state(written), platform::PathState::Exists) << written;
+  EXPECT_TRUE(fs::exists(archive("FunBar.zip"))) << "kept when not asked to delete";
+  EXPECT_TRUE(cached("FunBar.zip"));
+}
+
+// Archives that would write outside their destination, or cannot be placed
+// at all: refused as a whole, nothing written, the archive kept.
+TEST_F(RestoreTest, RefusesArchivesThatWouldLeaveTheirDestination) {
+  struct Case {
+    const char* entry;
+    const char* type;
+    const char* destination;
+    bool raw;  // our writer refuses the name itself
+  };
+  const Case cases[] = {
+      {"../escaped.txt", "File", "C:\\Program Files\\FunBar", true},
+      {"FunBar/../../escaped.txt", "File", "C:\\Program Files\\FunBar", true},
+      {"/escaped.txt", "File", "C:\\Program Files\\FunBar", true},
+      {"C:/escaped.txt", "File", "C:\\Program Files\\FunBar", true},
+      {"Program Files/FunBar/../../escaped.txt", "Directory", "C:\\Program Files\\FunBar", true},
+      {"Windows/System32/escaped.txt", "Directory", "C:\\Program Files\\FunBar", false},
+      {"Program Files/FunBarX/escaped.txt", "Directory", "C:\\Program Files\\FunBar", false},
+      {"escaped.txt", "Directory", "C:\\Program Files\\FunBar", false},
+      {"escaped.txt", "File", "Q:\\FunBar", false},
+      {"escaped.txt", "File", "No destination", false},
+  };
+  for (const Case& c : cases) {
+    Index index;
+    index.type = c.type;
+    index.file = std::string(c.type) == "File" ? "bar.dll" : "*";
+    index.destination = c.destination;
+    const std::string good = std::string(c.type) == "File" ? "bar.dll" : "Program Files/FunBar/bar.dll";
+    const std::vector<Entry> entries = {
+        {good, kDll}, {c.entry, test::bytes("evil")}, {"tvRecovery.ini", test::indexBytes(index)}};
+    fs::remove(archive("FunBar.zip"));
+    fs::remove(backups_.path() / kRecoveryCacheName);
+    c.raw ? test::writeRawArchive(archive("FunBar.zip"), entries) : test::writeArchive(archive("FunBar.zip"), entries);
+
+    const RecoveryOutcome restored = restoreOnly();
+    EXPECT_FALSE(restored.ok()) << c.entry;
+    // The reason names the entry, or the destination that cannot be reached.
+    const std::string named = std::string(c.destination).starts_with("C:") ? c.entry : c.destination;
+    EXPECT_NE(restored.failure.find(named), std::string::npos) << restored.failure;
+    EXPECT_FALSE(fs::exists(installation_.drive() / "Program Files" / "FunBar")) << c.entry;
+    EXPECT_FALSE(fs::exists(installation_.folder() / "escaped.txt")) << c.entry;
+    EXPECT_FALSE(fs::exists(installation_.drive() / "escaped.txt")) << c.entry;
+    EXPECT_FALSE(fs::exists(installation_.drive() / "Windows" / "System32" / "escaped.txt")) << c.entry;
+    EXPECT_TRUE(fs::exists(archive("FunBar.zip"))) << c.entry;
+    EXPECT_TRUE(cached("FunBar.zip")) << c.entry;
+  }
+}
+
+// ------------------------------------------------------------- registry
+
+std::string hexList(const std::vector<std::uint8_t>& data) {
+  std::string out;
+  char b[4];
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    std::snprintf(b, sizeof b, i == 0 ? "%02x" : ",%02x", data[i]);
+    out += b;
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> version5(const std::string& body) {
+  std::vector<std::uint8_t> out = {0xFF, 0xFE};
+  const auto text = platform::utf8ToUtf16LeBytes("Windows Registry Editor Version 5.00\r\n" + body);
+  out.insert(out.end(), text.begin(), text.end());
+  return out;
+}
+
+std::vector<std::uint8_t> registryExport() {
+  const auto& v = test::funBarValues();
+  return version5(
+      "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\FunBar]\r\n"
+      "\"Multi\"=hex(7):" + hexList(v[0].value.data) + "\r\n"
+      "\"Path\"=hex(2):" + hexList(v[1].value.data) + "\r\n"
+      "\"Big\"=hex(b):" + hexList(v[2].value.data) + "\r\n"
+      "\"Grüße\"=\"Straße ☃ 東京\"\r\n"
+      "\"a=b\"=\"equals\"\r\n"
+      "@=\"default\"\r\n"
+      "\"Count\"=dword:0000002a\r\n"
+      "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\FunBar\\Level1]\r\n"
+      "\"One\"=\"1\"\r\n"
+      "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\FunBar\\Level1\\Level2]\r\n"
+      "\"Two\"=hex:01,02,\\\r\n  03\r\n\r\n");
+}
+
+void writeRegistryBackup(const fs::path& archive) {
+  Index index;
+  index.type = "Registry";
+  index.file = "/var/lib/Tarvex - Kolvane/Recovery/tvRecovery.reg";
+  index.destination = "HKEY_LOCAL_MACHINE\\SOFTWARE\\FunBar";
+  test::writeArchive(archive, {{"tvRecovery.reg", registryExport()}, {"tvRecovery.ini", test::indexBytes(index)}});
+}
+
+TEST_F(RestoreTest, RegistryExportReachesTheHiveFile) {
+  writeRegistryBackup(archive("FunBar.zip"));
+  const RecoveryOutcome restored = restoreOnly();
+  ASSERT_TRUE(restored.ok()) << restored.failure;
+  EXPECT_FALSE(fs::exists(archive("FunBar.zip")));
+
+  installation_.reopen();
+  const platform::Registry& reg = installation_.target().registry();
+  for (const test::StoredValue& e : test::funBarValues()) {
+    const auto value = reg.value(RegRoot::LocalMachine, "SOFTWARE\\" + e.key, e.value.name);
+    ASSERT_TRUE(value) << e.key << " " << e.value.name;
+    EXPECT_EQ(*value, e.value) << e.key << " " << e.value.name;
+  }
+  EXPECT_FALSE(reg.value(RegRoot::LocalMachine, "SOFTWARE\\FunBar", "a")) << "the quoted name wins over its \"=\"";
+
+  const fs::path hive = installation_.drive() / "Windows" / "System32" / "config" / "SOFTWARE";
+  const auto exported = kv::test::runCommand("hivexregedit --export '" + hive.string() + "' '\\'");
+  ASSERT_EQ(exported.status, 0);
+  const std::vector<std::string> lines = kv::test::canonicalFromHivexregedit(exported.out);
+  for (const test::StoredValue& e : test::funBarValues()) {
+    // The tool prints names the hive keeps in its 8-bit form as Latin-1.
+    const std::string name = platform::utf8ToAnsi(e.value.name, 1252);
+    std::string line = platform::foldCase(e.key) + "\t" + platform::foldCase(name) + "\t" +
+                       std::to_string(e.value.type) + "\t";
+    for (const std::uint8_t b : e.value.data) line += "0123456789ABCDEF"[b >> 4], line += "0123456789ABCDEF"[b & 15];
+    EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
+  }
+}
+
+TEST_F(RestoreTest, ReadOnlyHiveKeepsTheArchiveAndNamesTheHive) {
+  const fs::path hive = installation_.drive() / "Windows" / "System32" / "config" / "SOFTWARE";
+  fs::permissions(hive, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  installation_.reopen();
+  writeRegistryBackup(archive("FunBar.zip"));
+
+  const RecoveryOutcome restored = restoreOnly();
+  EXPECT_FALSE(restored.ok());
+  EXPECT_NE(restored.failure.find(hive.string()), std::string::npos) << restored.failure;
+  EXPECT_TRUE(fs::exists(archive("FunBar.zip")));
+  EXPECT_TRUE(cached("FunBar.zip"));
+  installation_.reopen();
+  EXPECT_FALSE(installation_.target().registry().keyExists(RegRoot::LocalMachine, "SOFTWARE\\FunBar"));
+}
+
+}  // namespace
+}  // namespace kv::fix
