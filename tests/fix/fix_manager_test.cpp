@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "fix/fix_installation.h"
+#include "fix/services_installation.h"
 #include "platform/file_ops.h"
 
 namespace kv::fix {
@@ -179,6 +180,28 @@ TEST(FixThreatItem, ABackupIsWrittenBeforeTheChange) {
   scan::TMyScanResult file = fileItem(scan::ftFile, "C:\\Windows\\", "evil.exe");
   EXPECT_TRUE(f.manager.FixItem(&file, true, false));
   EXPECT_FALSE(fs::is_empty(f.installation.folder() / "data" / "Recovery"));
+}
+
+TEST(FixThreatItem, AThreatServiceIsNeutralisedBeforeItsKeyGoes) {
+  test::ServicesInstallation installation;
+  TFixManager manager(installation.removal());
+  manager.SetRecoveryFolder(installation.folder() / "Recovery");
+  manager.SetServiceBackups(installation.folder() / "Services");
+  scan::TMyScanResult item = test::ruleResult(
+      scan::ftRegistryKey, {"RootKey=HKEY_LOCAL_MACHINE", "Path=\\SYSTEM\\CurrentControlSet\\Services\\", "Key=EvilSvc",
+                            "Action=KeyDelete", "ServiceActions=manual", "AccessBits=32"});
+  EXPECT_TRUE(manager.FixItem(&item, true, false));
+  EXPECT_EQ(item.FStatus, scan::srsDone);
+  const auto messages = manager.TakeProblems();
+  ASSERT_EQ(messages.size(), 1u) << "the service warning";
+  EXPECT_NE(messages[0].find("EvilSvc"), std::string::npos) << messages[0];
+  EXPECT_TRUE(fs::exists(installation.folder() / "Services" / "Service EvilSvc.reg"));
+  EXPECT_FALSE(fs::is_empty(installation.folder() / "Recovery"));
+  installation.target().registry().flush();
+  installation.reopen();
+  EXPECT_FALSE(installation.target().registry().keyExists(RegRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\EvilSvc"));
+  EXPECT_TRUE(installation.target().registry().keyExists(RegRoot::LocalMachine, "SYSTEM\\ControlSet001\\Services\\EvilSvc"))
+      << "only the control set in use";
 }
 
 TEST(FixTrackItem, TracksAreClearedAndWhatTheUserKeepsStays) {
