@@ -265,6 +265,27 @@ TEST(FixTrackItem, MissingThingsAndShreddingWithoutTheToolsComponent) {
   }
 }
 
+TEST(FixItem, AWriteTheHiveRefusesIsAFailureWithItsReason) {
+  FixInstallation installation;
+  fs::permissions(installation.drive() / "Users" / "Ann" / "NTUSER.DAT", fs::perms::owner_read | fs::perms::group_read);
+  installation.reopen();
+  TFixManager manager(installation.removal());
+  const std::string typed = kExplorer + "TypedPaths\\";
+  scan::TMyScanResult cases[] = {
+      trackItem(lineResult(scan::ftRegistryValue, RegRoot::Users, typed, "url1")),
+      trackItem(lineResult(scan::ftRegistryKey, RegRoot::Users, kExplorer, "TypedPaths")),
+      lineResult(scan::ftRegistryValue, RegRoot::Users, typed, "url1"),
+      lineResult(scan::ftRegistryChange, RegRoot::Users, typed, "url1=about:blank"),
+  };
+  for (scan::TMyScanResult& item : cases) {
+    EXPECT_FALSE(manager.FixItem(&item, false, false)) << item.DisplayName();
+    EXPECT_EQ(item.FStatus, scan::srsError) << item.DisplayName();
+    const auto problems = manager.TakeProblems();
+    ASSERT_EQ(problems.size(), 1u) << item.DisplayName();
+    EXPECT_NE(problems[0].find("read-only"), std::string::npos) << problems[0];
+  }
+}
+
 TEST(FixTrackItem, ABackupFileCopyTakesTheFirstFreeNumber) {
   Fixture f;
   ASSERT_TRUE(f.files().replaceFile("C:\\Windows\\system.ini.1", "older").ok());
