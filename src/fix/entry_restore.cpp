@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -110,6 +111,39 @@ RecoveryOutcome finish(const std::vector<std::string>& failures, const std::stri
   return {"restoring " + archiveName + ": " + JoinFailures(failures)};
 }
 
+// A symlink on the target (planted by whatever infected the disk) would
+// lead writes out of the target's tree, even onto the host; any link on the
+// way to a restored path refuses the archive.
+std::optional<std::string> linkOnTheWay(const platform::FileOps& files, const WinPath& folder,
+                                        const std::vector<PlannedEntry>& plan) {
+  std::set<std::string> checked;
+  auto walk = [&](WinPath path) -> std::optional<std::string> {
+    for (path = path.withoutStream(); !path.isRoot(); path = path.parent()) {
+      const std::string text = path.str();
+      if (!checked.insert(text).second) break;
+      const auto info = files.info(text);
+      if (info && (info.value().attributes & platform::FILE_ATTRIBUTE_REPARSE_POINT) != 0) return text;
+    }
+    return std::nullopt;
+  };
+  if (auto link = walk(folder)) return link;
+  for (const PlannedEntry& p : plan)
+    if (auto link = walk(p.path)) return link;
+  return std::nullopt;
+}
+
+RecoveryOutcome writePlan(const ZipArchiveReader& zip, const std::string& archiveName, const WinPath& folder,
+                          std::vector<PlannedEntry> plan, const platform::FileOps& files) {
+  if (const auto link = linkOnTheWay(files, folder, plan))
+    return {"restoring " + archiveName + ": " + *link + " is a link on the target; nothing restored"};
+  std::vector<std::string> failures;
+  if (const platform::FileStatus created = files.createFolders(folder.str()); !created)
+    failures.push_back(created.error().message());
+  else
+    EntryWriter(zip, files, failures).write(std::move(plan));
+  return finish(failures, archiveName);
+}
+
 bool isPlainName(std::string_view name) {
   return !name.empty() && name != "." && name != ".." && name.find_first_of(":/\\") == std::string_view::npos;
 }
@@ -141,11 +175,7 @@ RecoveryOutcome RestoreFileEntries(const ZipArchiveReader& zip, const std::strin
   if (std::none_of(plan.begin(), plan.end(), [](const PlannedEntry& p) { return p.kind == EntryKind::File; }))
     return {"restoring " + archiveName + ": the archive holds no entry \"" + name + "\""};
 
-  if (const platform::FileStatus created = files.createFolders(folder->str()); !created)
-    failures.push_back(created.error().message());
-  else
-    EntryWriter(zip, files, failures).write(std::move(plan));
-  return finish(failures, archiveName);
+  return writePlan(zip, archiveName, *folder, std::move(plan), files);
 }
 
 RecoveryOutcome RestoreFolderEntries(const ZipArchiveReader& zip, const std::string& archiveName,
@@ -171,11 +201,7 @@ RecoveryOutcome RestoreFolderEntries(const ZipArchiveReader& zip, const std::str
     }
   }
 
-  if (const platform::FileStatus created = files.createFolders(folder->str()); !created)
-    failures.push_back(created.error().message());
-  else
-    EntryWriter(zip, files, failures).write(std::move(plan));
-  return finish(failures, archiveName);
+  return writePlan(zip, archiveName, *folder, std::move(plan), files);
 }
 
 }  // namespace kv::fix

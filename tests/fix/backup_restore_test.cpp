@@ -162,6 +162,36 @@ TEST_F(RestoreTest, RefusesArchivesThatWouldLeaveTheirDestination) {
   }
 }
 
+TEST_F(RestoreTest, RefusesToWriteThroughALinkOnTheTarget) {
+  const fs::path outside = installation_.folder() / "outside";
+  fs::create_directories(outside);
+  fs::create_directories(installation_.drive() / "Users" / "Jane");
+  fs::create_directory_symlink(outside, installation_.drive() / "Users" / "Jane" / "AppData");
+  struct Case {
+    const char* type;
+    const char* file;
+    const char* entry;
+  };
+  const Case cases[] = {
+      {"File", "bar.dll", "bar.dll"},
+      {"Directory", "*", "Users/Jane/AppData/Roaming/FunBar/bar.dll"},
+  };
+  for (const Case& c : cases) {
+    Index index;
+    index.type = c.type;
+    index.file = c.file;
+    index.destination = "C:\\Users\\Jane\\AppData\\Roaming\\FunBar";
+    fs::remove(backups_.path() / kRecoveryCacheName);
+    test::writeArchive(archive("FunBar.zip"), {{c.entry, kDll}, {"tvRecovery.ini", test::indexBytes(index)}});
+
+    const RecoveryOutcome restored = restoreOnly();
+    EXPECT_FALSE(restored.ok()) << c.type;
+    EXPECT_NE(restored.failure.find("C:\\Users\\Jane\\AppData"), std::string::npos) << restored.failure;
+    EXPECT_TRUE(fs::is_empty(outside)) << c.type;
+    EXPECT_TRUE(fs::exists(archive("FunBar.zip"))) << c.type;
+  }
+}
+
 // ------------------------------------------------------------- registry
 
 std::string hexList(const std::vector<std::uint8_t>& data) {
