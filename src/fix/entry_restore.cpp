@@ -40,13 +40,14 @@ bool liesIn(WinPath path, const WinPath& folder) {
   return path == folder;
 }
 
-std::optional<WinPath> destinationFolder(const TBackupFile& item, std::vector<std::string>& failures) {
+std::optional<WinPath> destinationFolder(const TBackupFile& item) {
   std::optional<WinPath> folder = WinPath::parse(item.Destination);
-  if (!folder || folder->isUnc() || !folder->stream().empty()) {
-    failures.push_back("the destination \"" + item.Destination + "\" is no folder on a drive");
-    return std::nullopt;
-  }
+  if (!folder || folder->isUnc() || !folder->stream().empty()) return std::nullopt;
   return folder;
+}
+
+RecoveryOutcome noDestination(const std::string& archiveName, const TBackupFile& item) {
+  return {"restoring " + archiveName + ": the destination \"" + item.Destination + "\" is no folder on a drive"};
 }
 
 // Folders first, then files, then their streams; attributes and times last,
@@ -152,11 +153,10 @@ bool isPlainName(std::string_view name) {
 
 RecoveryOutcome RestoreFileEntries(const ZipArchiveReader& zip, const std::string& archiveName,
                                    const TBackupFile& item, const platform::FileOps& files) {
-  std::vector<std::string> failures;
   const std::string name = item.DisplayName();
   if (!isPlainName(name)) return {"restoring " + archiveName + ": \"" + item.Filename + "\" names no file"};
-  const std::optional<WinPath> folder = destinationFolder(item, failures);
-  if (!folder) return finish(failures, archiveName);
+  const std::optional<WinPath> folder = destinationFolder(item);
+  if (!folder) return noDestination(archiveName, item);
   const std::optional<WinPath> file = folder->join(name);
   if (!file) return {"restoring " + archiveName + ": \"" + name + "\" is no Windows file name"};
 
@@ -180,9 +180,8 @@ RecoveryOutcome RestoreFileEntries(const ZipArchiveReader& zip, const std::strin
 
 RecoveryOutcome RestoreFolderEntries(const ZipArchiveReader& zip, const std::string& archiveName,
                                      const TBackupFile& item, const platform::FileOps& files) {
-  std::vector<std::string> failures;
-  const std::optional<WinPath> folder = destinationFolder(item, failures);
-  if (!folder) return finish(failures, archiveName);
+  const std::optional<WinPath> folder = destinationFolder(item);
+  if (!folder) return noDestination(archiveName, item);
   const std::optional<WinPath> root = WinPath::parse(std::string(1, folder->drive()) + ":\\");
 
   std::vector<PlannedEntry> plan;
