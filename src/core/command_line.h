@@ -1,7 +1,8 @@
 // The program's command line: switches written as "/name" (some also as
 // "-name"), compared without regard to case with nothing after the name, and
 // the options only the Linux build needs ("--target=PATH", "--drive=D:PATH",
-// "--user=NAME", "--data=PATH"). Anything else is ignored.
+// "--user=NAME", "--data=PATH") and "--backup=NAME", which names the backups
+// the recovery switches act on. Anything else is ignored.
 #pragma once
 
 #include <filesystem>
@@ -28,6 +29,8 @@ struct HostOptions {
   std::vector<std::pair<char, std::filesystem::path>> drives;
   std::string user;
   std::optional<std::filesystem::path> data;
+  // Archive names, "all" or "old", in the order given.
+  std::vector<std::string> backups;
   bool help = false;
 };
 

@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <ctime>
-#include <fstream>
 
 #include "config/fixed_ini_files.h"
+#include "core/automatic_fix.h"
 #include "scan/check_log.h"
 #include "scan/report_file_properties.h"
 #include "scan/report_save.h"
@@ -22,28 +22,19 @@ scan::ReportOptions reportOptions(const Session& s) {
   return options;
 }
 
-std::string reportStamp(std::time_t now) {
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M", &local);
-  return text;
-}
-
 // The plain-text report appended to "Logs/Checks.txt" (or its dated form).
 void writeCheckReport(Session& s, const scan::TMyScanResultsList& results, std::time_t now) {
   if (!s.settings.ReadSetting("Logfile\\WriteCheckLog", true)) return;
   const fs::path file = s.folders.data / kLogsFolder /
                         scan::checkLogName(s.settings.ReadSetting("Logfile\\IncludeLogDetails", true), now, ".txt");
   createPrivateFolder(file.parent_path());
-  const bool fresh = s.settings.ReadSetting("Logfile\\OverwriteLog", false);
-  std::ofstream out(file, fresh ? std::ios::trunc | std::ios::binary : std::ios::app | std::ios::binary);
-  out << "\r\n--- Report generated: " << reportStamp(now) << " ---\r\n\r\n";
-  for (const std::string& line : results.ExportResults(scan::ReportFormat::Text, reportOptions(s))) out << line << "\r\n";
-  if (out)
+  try {
+    scan::appendReportBlock(file, results.ExportResults(scan::ReportFormat::Text, reportOptions(s)), now,
+                            s.settings.ReadSetting("Logfile\\OverwriteLog", false));
     s.reportFiles.push_back(file);
-  else
-    s.warnings.push_back("could not write the check report " + file.string());
+  } catch (const std::exception& e) {
+    s.warnings.push_back(e.what());
+  }
 }
 
 // Without a window there is no dialog to save the results from, so a run
@@ -92,6 +83,7 @@ void handleEndOfScan(Session& s, bool, bool) {
   const scan::TMyScanResultsList& results = s.scanThread->Results();
   const std::time_t now = std::time(nullptr);
   writeCheckReport(s, results, now);
+  if (s.mode.AutoFix) runAutomaticFix(s);
   if (s.mode.TaskbarHide) writeResultReports(s, results, now);
   if (s.mode.CreateResultsXml) writeResultsXml(s, results);
   s.scanEnded = true;

@@ -10,6 +10,8 @@
 
 #include "config/config_manager.h"
 #include "config/tweaks.h"
+#include "core/automatic_fix.h"
+#include "core/backup_commands.h"
 #include "core/closing.h"
 #include "core/data_folder.h"
 #include "core/former_key_migration.h"
@@ -32,7 +34,10 @@ namespace {
 constexpr const char* kUsage =
     "usage: tarvexkv [--target=PATH|demo] [--drive=D:PATH]... [--user=NAME] [--data=PATH] [/switch]...\n"
     "  /taskbarhide  run without a window (the only way this build runs)\n"
-    "  /autocheck /autofix /autoclose /autoupdate /autoimmunize ...  the unattended sequence\n";
+    "  /autocheck /autofix /autoclose /autoupdate /autoimmunize ...  the unattended sequence\n"
+    "  /listbackups                        list the backups of the recovery folder\n"
+    "  /restorebackups --backup=NAME...    restore backups (an archive name, \"all\" or \"old\")\n"
+    "  /purgebackups --backup=NAME...      delete backups\n";
 
 // Folders of the data folder that the backup and recovery steps need.
 constexpr std::array kStartFolders{kBackupsFolder, kRecoveryFolder};
@@ -45,7 +50,6 @@ struct MissingStep {
 };
 constexpr std::array kMissingSteps{
     MissingStep{&TRunMode::AutoUpdate, "Updating is not available in this build."},
-    MissingStep{&TRunMode::AutoFix, "Fixing is not available in this build."},
     MissingStep{&TRunMode::AutoImmunize, "Immunizing is not available in this build."},
     MissingStep{&TRunMode::DeImmunize, "Undoing the immunization is not available in this build."},
 };
@@ -97,8 +101,8 @@ void loadLocationPlaceholders(Session& s, std::ostream& err) {
   s.tools->SetDriveMap(s.target->drives());
 }
 
-int runHeadless(const CommandLine& commandLine, const HostOptions& options, const ProgramEnvironment& env,
-                std::ostream& out, std::ostream& err) {
+int runHeadless(const CommandLine& commandLine, const HostOptions& options, std::optional<BackupCommand> backupCommand,
+                const ProgramEnvironment& env, std::ostream& out, std::ostream& err) {
   const fs::path systemDrive = chooseSystemDrive(options, env.programFolder, env.mountRoots);
   refuseDataInTarget(options, systemDrive);
   const DataFolders folders = chooseDataFolder(env.programFolder, options.data, env.defaultDataFolders);
@@ -121,6 +125,7 @@ int runHeadless(const CommandLine& commandLine, const HostOptions& options, cons
   session.config = std::make_unique<config::TVELConfigManager>(*session.productKey);
   session.config->SetProductTag(config::kProductTag);
   session.defaultDownloadFolder = session.target->expand("%TEMP%\\");
+  setUpFixManager(session);
   // Other programs of the product find the running program by its channel
   // and ask it to reload what they replaced.
   std::optional<MessageChannel> channel;
@@ -138,7 +143,10 @@ int runHeadless(const CommandLine& commandLine, const HostOptions& options, cons
   const TRunMode& mode = session.mode;
   for (const MissingStep& step : kMissingSteps)
     if (mode.*step.member) out << step.text << "\n";
-  if (mode.AutoCheck) exitCode = runUnattendedScan(session, out, err);
+  if (backupCommand)
+    exitCode = runBackupCommand(session, *backupCommand, options.backups, out, err);
+  else if (mode.AutoCheck)
+    exitCode = runUnattendedScan(session, out, err);
   for (const std::string& failure : saveAtClose(session)) err << "tarvexkv: " << failure << "\n";
   return exitCode;
 }
@@ -158,8 +166,10 @@ ProgramEnvironment hostEnvironment() {
 int runProgram(const CommandLine& commandLine, const ProgramEnvironment& environment, std::ostream& out,
                std::ostream& err) {
   HostOptions options;
+  std::optional<BackupCommand> backupCommand;
   try {
     options = commandLine.hostOptions();
+    backupCommand = backupCommandFrom(commandLine, options);
   } catch (const CommandLineError& e) {
     err << "tarvexkv: " << e.what() << "\n";
     return kExitUsage;
@@ -176,7 +186,7 @@ int runProgram(const CommandLine& commandLine, const ProgramEnvironment& environ
     return kExitNoWindow;
   }
   try {
-    return runHeadless(commandLine, options, environment, out, err);
+    return runHeadless(commandLine, options, backupCommand, environment, out, err);
   } catch (const std::exception& e) {
     err << "tarvexkv: " << e.what() << "\n";
     return kExitFailed;

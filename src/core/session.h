@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "core/data_folder.h"
 #include "core/processor_affinity.h"
 #include "core/run_mode.h"
+#include "fix/fix_manager.h"
 #include "platform/registry.h"
 #include "platform/windows_target.h"
 #include "rules/exclusion_files.h"
@@ -57,8 +59,9 @@ struct Session {
   std::vector<std::string> downloadFolders;
   std::string resultsDir;
   config::ReportBoxes reportBoxes = config::defaultReportBoxes();
-  // Where backups go: the data folder's "Backups", unless the installation
-  // defaults name another folder.
+  // Where the recovery list reads its archives: the data folder's
+  // "Recovery", unless the installation defaults name another folder. The
+  // fix always writes into the data folder's "Recovery".
   std::filesystem::path backupFolder;
 
   // Scanning: the rule-kind plug-ins, the thread of the last scan, the
@@ -80,6 +83,13 @@ struct Session {
   rules::PlaceholderTables placeholders;
   std::string expandSingle(std::string_view text) const;
   std::vector<std::string> expandMulti(std::string_view text) const;
+
+  // Fixing: created once the target and the settings are there; the report
+  // of the last fix run; a rescan the fix asked for, started once the
+  // end-of-scan handling has returned.
+  std::unique_ptr<fix::TFixManager> fixManager;
+  std::optional<fix::FixRunReport> lastFix;
+  bool rescanAfterFix = false;
 
   // Last, so that it is stopped before anything its events use goes.
   std::unique_ptr<scan::TScanThread> scanThread;

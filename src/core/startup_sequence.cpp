@@ -62,10 +62,10 @@ void updateProductKey(Session& s) {
   config.WriteString("", "Path", config::ConfigScope::User, (s.programFolder / "").string());
 }
 
-// The installation defaults may put backups elsewhere; a folder that cannot
-// be made keeps them in the data folder.
+// The installation defaults may point the recovery list at another folder;
+// a folder that cannot be made keeps it on the data folder's.
 void chooseBackupFolder(Session& s, std::vector<std::string>& log) {
-  s.backupFolder = s.folders.data / kBackupsFolder;
+  s.backupFolder = s.folders.data / kRecoveryFolder;
   try {
     const std::string wanted = config::readInstallationDefaults(s.programFolder).backupDir;
     if (wanted.empty()) return;

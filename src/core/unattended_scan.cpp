@@ -22,9 +22,8 @@ void removeResultsXml(const Session& s) {
   fs::remove(resultsXmlLocation(s), ec);
 }
 
-}  // namespace
-
-int runUnattendedScan(Session& s, std::ostream& out, std::ostream& err) {
+// Runs one scan to its end; nullopt when it was done, else the exit code.
+std::optional<int> scanToTheEnd(Session& s, std::ostream& err) {
   if (s.mode.CreateResultsXml) removeResultsXml(s);
   if (const auto refusal = startScan(s)) {
     err << "tarvexkv: no scan: " << oneLine(refusal->reason) << "\n";
@@ -36,10 +35,36 @@ int runUnattendedScan(Session& s, std::ostream& out, std::ostream& err) {
     err << "tarvexkv: the scan failed: " << oneLine(s.scanThread->Failure()) << "\n";
     return kExitFailed;
   }
-  for (const std::string& warning : s.warnings) err << "warning: " << oneLine(warning) << "\n";
-  out << s.scanThread->acceptedCount() << " problems found\n";
-  for (const fs::path& file : s.reportFiles) out << "Report: " << file.string() << "\n";
-  return kExitClean;
+  return std::nullopt;
+}
+
+void printFix(const fix::FixRunReport& fix, std::ostream& out, std::ostream& err) {
+  for (const std::string& problem : fix.problems) err << "warning: " << oneLine(problem) << "\n";
+  out << fix.fixed << " problems fixed\n";
+  if (fix.failed > 0) out << fix.failed << " problems could not be fixed\n";
+  for (const std::string& left : fix.leftForRestart) out << "Left for the next start: " << oneLine(left) << "\n";
+  if (!fix.fixLog.empty()) out << "Fix log: " << fix.fixLog.string() << "\n";
+}
+
+}  // namespace
+
+int runUnattendedScan(Session& s, std::ostream& out, std::ostream& err) {
+  // A fix may ask for one more scan; that scan's own fix asks for none, so
+  // a problem that keeps coming back cannot keep the run going.
+  for (bool rescanned = false;; rescanned = true) {
+    s.lastFix.reset();
+    s.rescanAfterFix = false;
+    s.reportFiles.clear();
+    if (const auto failed = scanToTheEnd(s, err)) return *failed;
+    for (const std::string& warning : s.warnings) err << "warning: " << oneLine(warning) << "\n";
+    s.warnings.clear();
+    out << s.scanThread->acceptedCount() << " problems found\n";
+    for (const fs::path& file : s.reportFiles) out << "Report: " << file.string() << "\n";
+    if (s.lastFix) printFix(*s.lastFix, out, err);
+    if (!s.rescanAfterFix || rescanned) break;
+    out << "Scanning again after the fix\n";
+  }
+  return s.lastFix && s.lastFix->failed > 0 ? kExitFixIncomplete : kExitClean;
 }
 
 }  // namespace kv::core

@@ -4,7 +4,6 @@
 #include <system_error>
 
 #include "config/atomic_file.h"
-#include "config/fixed_ini_files.h"
 #include "config/ini_file.h"
 #include "fix/backup_index.h"
 #include "fix/backup_restore.h"
@@ -29,13 +28,6 @@ std::vector<std::string> archiveNames(const fs::path& folder) {
 }
 
 }  // namespace
-
-fs::path RecoveryListFolder(const fs::path& dataFolder, const fs::path& programFolder) {
-  const config::InstallationDefaults defaults = config::readInstallationDefaults(programFolder);
-  const fs::path folder = defaults.backupDir.empty() ? dataFolder / "Recovery" : fs::path(defaults.backupDir);
-  fs::create_directories(folder);
-  return folder;
-}
 
 // ------------------------------------------------------------ TBackupList
 

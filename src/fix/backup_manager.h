@@ -17,12 +17,6 @@ namespace kv::fix {
 
 inline constexpr const char* kRecoveryCacheName = "Overview.ini";
 
-// The folder the recovery list reads: "BackupDir" of the program folder's
-// "Default.ini" when set, else the data folder's "Recovery"; created when
-// missing. Throws config::IniReadError or std::filesystem::filesystem_error.
-std::filesystem::path RecoveryListFolder(const std::filesystem::path& dataFolder,
-                                         const std::filesystem::path& programFolder);
-
 class TBackupList {
  public:
   std::size_t Count() const { return items_.size(); }

@@ -59,6 +59,8 @@ class WindowsTarget {
   Registry& registry() { return *registry_; }
   const Registry& registry() const { return *registry_; }
   const DriveMap& drives() const { return drives_; }
+  // Where each hive is copied before its first change in this run.
+  const std::filesystem::path& hiveCopies() const { return hiveCopies_; }
   void mapDrive(char letter, const std::filesystem::path& hostRoot) { drives_.map(letter, hostRoot); }
 
   const std::vector<UserProfile>& profiles() const { return profiles_; }

@@ -67,18 +67,20 @@ TEST(RunModeSwitches, FirstRunClearsAutomationWhateverTheSwitchesSaid) {
 
 TEST(HostOptionsTest, LinuxOptionsAreRead) {
   const HostOptions options = CommandLine({"--target=/mnt/win", "--drive=D:/mnt/data", "--drive=e:/srv/e",
-                                           "--user=Bob", "--data=/tmp/kv", "/autocheck", "--other=1"})
+                                           "--user=Bob", "--data=/tmp/kv", "/autocheck", "--other=1",
+                                           "--backup=FunBar.zip", "--backup=old"})
                                   .hostOptions();
   EXPECT_EQ(options.target, "/mnt/win");
   ASSERT_EQ(options.drives.size(), 2u);
   EXPECT_EQ(options.drives[0].second, "/mnt/data");
   EXPECT_EQ(options.user, "Bob");
   EXPECT_EQ(options.data, std::filesystem::path("/tmp/kv"));
+  EXPECT_EQ(options.backups, (std::vector<std::string>{"FunBar.zip", "old"}));
   EXPECT_FALSE(options.help);
 }
 
 TEST(HostOptionsTest, UnusableOptionsNameThemselves) {
-  for (const char* arg : {"--drive=nonsense", "--drive=1:/x", "--target=", "--data="}) {
+  for (const char* arg : {"--drive=nonsense", "--drive=1:/x", "--target=", "--data=", "--backup="}) {
     try {
       CommandLine({arg}).hostOptions();
       ADD_FAILURE() << arg << " was accepted";

@@ -50,6 +50,7 @@ TEST_F(StartupSequenceTest, FirstRunThenLaterRun) {
   EXPECT_FALSE(session_.mode.AutoCheck || session_.mode.AutoFix);
   EXPECT_TRUE(session_.mode.TaskbarHide);
   EXPECT_EQ(session_.config->ReadStringDefault("", "Path", ""), (program() / "").string());
+  EXPECT_EQ(session_.backupFolder, session_.folders.data / "Recovery");
 
   session_.config->WriteBool("", "Updated", config::ConfigScope::User, true);
   session_.config->WriteInteger("", "ShortcutbarWidth", config::ConfigScope::User, 5);

@@ -128,19 +128,6 @@ TEST_F(BackupListTest, FolderNotMadeYetListsNothing) {
   EXPECT_FALSE(fs::exists(dir_.path() / "Recovery"));
 }
 
-TEST_F(BackupListTest, FolderComesFromDefaultIniOrTheDataFolder) {
-  const fs::path program = dir_.path() / "program";
-  const fs::path data = dir_.path() / "data";
-  fs::create_directories(program);
-  EXPECT_EQ(RecoveryListFolder(data, program), data / "Recovery");
-  EXPECT_TRUE(fs::is_directory(data / "Recovery"));
-
-  const fs::path elsewhere = dir_.path() / "elsewhere" / "Backups";
-  std::ofstream(program / "Default.ini") << "[Main]\r\nBackupDir=" << elsewhere.string() << "\r\n";
-  EXPECT_EQ(RecoveryListFolder(data, program), elsewhere);
-  EXPECT_TRUE(fs::is_directory(elsewhere));
-}
-
 TEST(ReadBackupFile, DefaultsForMissingAndEmptyKeys) {
   const config::IniFile ini = config::IniFile::parse(
       "[Main1]\nProduct=\nDescription=\nType=Weird\n"
