@@ -84,7 +84,7 @@ constexpr std::array<MessageEntry, kMessageCount> kMessages = {{
     {"ResultsIniChange", "INI Change"},
     {"ResultsIniDelete", "INI Delete"},
     {"ResultsIniRemove", "INI Remove"},
-    {"ResultsFixConfirmation", "Do you really want to fix the selected problems?"},
+    {"ResultsFixConfirmation", "You are about to remove these entries. Do you want to continue?"},
     {"ResultsPrinterInvalid", "The selected printer is invalid."},
     {"ResultsPausePause", "&Pause"},
     {"ResultsPauseResume", "&Resume"},
@@ -122,7 +122,7 @@ constexpr std::array<MessageEntry, kMessageCount> kMessages = {{
     {"DialogTitleWaitDelayStart", "Delay at start"},
     {"DialogTitleWaitDelayFound", "Delay after problems were found"},
     {"DialogTitleProxy", "Proxy settings"},
-    {"DialogRecoveryAged", "Age of recovery items"},
+    {"DialogRecoveryAged", "Recovery files are old after..."},
     {"ProductCompany", "Company"},
     {"ProductName", "Product"},
     {"ProductThreat", "Threat"},
@@ -156,8 +156,8 @@ constexpr std::array<MessageEntry, kMessageCount> kMessages = {{
      "This file set does not carry a valid checksum and may not come from us. Do you want to use it anyway?"},
     {"ExcludeSpyCookies", "Tracking cookies"},
     {"StartupNewValue", "New value"},
-    {"RecoveryAgeBefore", "Delete recovery items older than"},
-    {"RecoveryAgeAfter", "days"},
+    {"RecoveryAgeBefore", "a delay of"},
+    {"RecoveryAgeAfter", " days"},
     {"HintPanelMessage", "Hint"},
     {"HintPanelTextHide", "Hide hints"},
     {"HintPanelTextShow", "Show hints"},
@@ -205,9 +205,11 @@ constexpr std::array<MessageEntry, kMessageCount> kMessages = {{
     {"SystemNoTracks", "No usage tracks were found."},
     {"RecoveryRead", "Reading recovery items"},
     {"RecoveryReadFinished", "Recovery items read."},
-    {"RecoveryError", "The item could not be restored."},
-    {"RecoveryPurgeConfirmation", "Do you really want to delete the selected recovery items?"},
-    {"RecoveryRestoreConfirmation", "Do you really want to restore the selected items?"},
+    {"RecoveryError", "Error while restoring registry settings!"},
+    {"RecoveryPurgeConfirmation",
+     "You are about to remove the backups that Tarvex-K&&V did create. Do you want to continue?"},
+    {"RecoveryRestoreConfirmation",
+     "You are about to undo the changes that Tarvex-K&&V has made. Do you want to continue?"},
     {"RunCurrentValue", "Current value"},
     {"RunCurrentFilename", "Current file name"},
     {"RunDatabaseStatus", "Database status"},
@@ -262,13 +264,16 @@ constexpr std::array<MessageEntry, kMessageCount> kMessages = {{
     {"UninstallInfo:", "Uninstall entries whose program is missing"},
     {"UninstallField1:", "Program"},
     {"UninstallField2:", "Uninstaller"},
-    {"FixStart", "Fixing started."},
-    {"FixFinish", "Fixing finished."},
+    {"FixStart", "Starting to fix problems"},
+    {"FixFinish", "Finished fixing problems"},
     {"FixRegistryConfirmation", "Do you really want to change the registry?"},
-    {"FixProblems", "Fix problems"},
-    {"FixFinishStatusGood", "All selected problems were fixed."},
-    {"FixFinishStatusBad", "Some problems could not be fixed."},
-    {"FixfinishStatusRights", "Some problems could not be fixed because rights are missing."},
+    {"FixProblems",
+     "Some problems couldn't be fixed; the reason could be that the associated files are still in use (in "
+     "memory).\r\nThis could be fixed after a restart.\r\nMay Tarvex-K&&V run on your next system startup?"},
+    {"FixFinishStatusGood", "%d problems fixed."},
+    {"FixFinishStatusBad", "\r\n%d problems could not be fixed. Please restart your computer!"},
+    {"FixfinishStatusRights",
+     "\r\n%d problems could not be fixed. You should have an administrator scan and fix again!"},
     {"InstallationCreateMenuItem", "Create a start menu entry"},
     {"InstallationCreateDesktopIcon", "Create a desktop icon"},
     {"InstallationRemoveMenuItem", "Remove the start menu entry"},
@@ -378,6 +383,12 @@ std::string Message(std::string_view key) {
   const auto found =
       std::find_if(kMessages.begin(), kMessages.end(), [key](const MessageEntry& e) { return e.key == key; });
   return found == kMessages.end() ? std::string() : textOf(*found);
+}
+
+std::string MessageWithNumber(std::string_view key, long long number) {
+  std::string text = Message(key);
+  if (const auto at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(number));
+  return text;
 }
 
 void setMessageTranslation(std::map<std::string, std::string, std::less<>> translation) {

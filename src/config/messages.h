@@ -27,6 +27,8 @@ std::string MessageByIndex(std::size_t index);
 // The same by key (case-sensitive, trailing ":" included); empty for a key
 // that is not in the table.
 std::string Message(std::string_view key);
+// The same with its first "%d" replaced by the number.
+std::string MessageWithNumber(std::string_view key, long long number);
 
 // Replaces the current translation: key -> text. An empty map means English.
 void setMessageTranslation(std::map<std::string, std::string, std::less<>> translation);

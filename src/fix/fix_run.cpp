@@ -4,6 +4,7 @@
 #include <exception>
 #include <map>
 
+#include "config/messages.h"
 #include "fix/fix_log.h"
 #include "fix/fix_manager.h"
 #include "fix/process_termination.h"
@@ -44,8 +45,8 @@ FixRunSettings FixRunSettings::Read(const config::SettingsTree& settings, bool a
 }
 
 std::string fixFinalMessage(int fixed, int failed) {
-  std::string text = std::to_string(fixed) + " problems fixed.";
-  if (failed > 0) text += "\r\n" + std::to_string(failed) + " problems could not be fixed. Please restart your computer!";
+  std::string text = config::MessageWithNumber("FixFinishStatusGood", fixed);
+  if (failed > 0) text += config::MessageWithNumber("FixFinishStatusBad", failed);
   return text;
 }
 

@@ -54,10 +54,7 @@ std::vector<std::string> valueNames(const std::vector<platform::RegValue>& value
 
 // "%d files" with the number.
 std::string fileCountText(std::size_t count) {
-  std::string text = config::Message("ScanDetailsCountFiles");
-  const auto at = text.find("%d");
-  if (at != std::string::npos) text.replace(at, 2, std::to_string(count));
-  return text;
+  return config::MessageWithNumber("ScanDetailsCountFiles", static_cast<long long>(count));
 }
 
 using Visit = std::function<void(const std::string& found, bool exact)>;

@@ -50,10 +50,7 @@ int browserTrackIcon(const std::string& product, int netscape, int opera, int mo
 }
 
 std::string entryCountText(std::size_t count) {
-  std::string text = config::Message("EntryCount");
-  const auto at = text.find("%d");
-  if (at != std::string::npos) text.replace(at, 2, std::to_string(count));
-  return text;
+  return config::MessageWithNumber("EntryCount", static_cast<long long>(count));
 }
 
 }  // namespace

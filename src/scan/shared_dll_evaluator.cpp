@@ -22,10 +22,7 @@ std::string appCountText(const RegValue& value) {
   std::uint32_t count = 0;
   if (value.type == platform::REG_DWORD_T && value.data.size() >= sizeof count)
     std::memcpy(&count, value.data.data(), sizeof count);
-  std::string text = config::Message("ScanDetailsCountApps");
-  const auto at = text.find("%d");
-  if (at != std::string::npos) text.replace(at, 2, std::to_string(count));
-  return text;
+  return config::MessageWithNumber("ScanDetailsCountApps", count);
 }
 
 // SharedDLL: file name (multi), advanced file parameters. In every location
