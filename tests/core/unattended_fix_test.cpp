@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "config/ini_file.h"
 #include "core/exit_codes.h"
 #include "file_text.h"
 #include "support/real_fixtures.h"
@@ -124,6 +125,21 @@ TEST_F(UnattendedFixTest, OnlySpywareFixesOnlyTheItemsThatArrivedChecked) {
                                .out;
   EXPECT_TRUE(contains(jane, "search-hijack.example")) << jane;
   EXPECT_FALSE(contains(softwareKeys(), "/FunBar"));
+}
+
+TEST_F(UnattendedFixTest, RerunAfterFixScansOnceMoreAfterTheFix) {
+  const fs::path settingsFile = data() / "Configuration.ini";
+  config::IniFile settings = config::loadIniFile(settingsFile);
+  settings.write("Automation\\ProgramStart", "RerunAfterFix", "1");
+  config::saveIniFile(settingsFile, settings);
+  const auto fix = run("/autocheck /autofix /autoclose");
+  ASSERT_EQ(fix.status, kExitClean) << fix.out;
+  const auto rescan = fix.out.find("Scanning again after the fix");
+  ASSERT_NE(rescan, std::string::npos) << fix.out;
+  EXPECT_TRUE(contains(fix.out.substr(0, rescan), "16 problems fixed")) << fix.out;
+  // The second scan finds nothing and starts no third one.
+  EXPECT_TRUE(contains(fix.out.substr(rescan), "\n0 problems found")) << fix.out;
+  EXPECT_EQ(fix.out.find("Scanning again", rescan + 1), std::string::npos) << fix.out;
 }
 
 TEST_F(UnattendedFixTest, BackupsAreListedRestoredAndPurgedFromTheCommandLine) {
