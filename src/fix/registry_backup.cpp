@@ -1,18 +1,12 @@
 #include "fix/registry_backup.h"
 
+#include "fix/registry_rule.h"
 #include "platform/reg_export.h"
 
 namespace kv::fix {
 namespace {
 
 using platform::RegView;
-
-// "name=data" and "name!=data" name the value "name".
-std::string nameBeforeData(const std::string& value) {
-  std::string name = value.substr(0, value.find('='));
-  if (name.size() < value.size() && !name.empty() && name.back() == '!') name.pop_back();
-  return name;
-}
 
 std::string subkeyPath(const std::string& key, const std::string& name) {
   if (key == "\\") return key + name;
@@ -21,12 +15,6 @@ std::string subkeyPath(const std::string& key, const std::string& name) {
 
 // The value a rule's action reads: the name the scan matched, else the
 // rule's own name.
-std::string ruleValueName(const scan::TMyScanResult& item) {
-  if (std::string found = item.InfoValue("ActionValue"); !found.empty()) return found;
-  if (std::string verified = item.InfoValue("VerifyValue"); !verified.empty()) return verified;
-  return nameBeforeData(item.InfoValue("Value"));
-}
-
 std::optional<RegistryBackupSource> ruleSource(const scan::TMyScanResult& item, RegView view) {
   const auto root = platform::parseRootName(item.InfoValue("RootKey"));
   if (!root) return std::nullopt;
@@ -34,7 +22,7 @@ std::optional<RegistryBackupSource> ruleSource(const scan::TMyScanResult& item, 
   const std::string action = item.InfoValue("Action");
   if (action == "KeyDelete") return RegistryBackupSource{*root, subkeyPath(path, item.InfoValue("Key")), {}, view};
   if (action == "ValueDelete" || action == "DataFix" || action == "DataRemove" || action == "ValueChange")
-    return RegistryBackupSource{*root, path, ruleValueName(item), view};
+    return RegistryBackupSource{*root, path, RuleValueName(item), view};
   return std::nullopt;
 }
 
@@ -47,7 +35,7 @@ std::optional<RegistryBackupSource> RegistrySourceOfResult(const scan::TMyScanRe
     case scan::ftRegistryValue:
     case scan::ftRegistryRemove:
     case scan::ftRegistryChange:
-      return RegistryBackupSource{item.FRootKey, item.FKey, nameBeforeData(item.FValue), view};
+      return RegistryBackupSource{item.FRootKey, item.FKey, ChangedValueName(item.FValue), view};
     case scan::ftRegistryKey:
       return RegistryBackupSource{item.FRootKey, subkeyPath(item.FKey, item.FValue), {}, view};
     default:

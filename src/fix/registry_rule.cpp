@@ -18,17 +18,6 @@ std::string joinKey(std::string_view path, std::string_view name) {
   return out + std::string(name);
 }
 
-// The value the scan found; rules that name a pattern record the match
-// there, the rule's own name only in "Value".
-std::string foundValueName(const scan::TMyScanResult& item) {
-  if (const std::string found = item.InfoValue("ActionValue"); !found.empty()) return found;
-  if (const std::string verified = item.InfoValue("VerifyValue"); !verified.empty()) return verified;
-  std::string name = item.InfoValue("Value");
-  if (const auto cut = name.find("!="); cut != std::string::npos) return name.substr(0, cut);
-  if (const auto cut = name.find('='); cut != std::string::npos) return name.substr(0, cut);
-  return name;
-}
-
 bool isString(std::uint32_t type) { return type == platform::REG_SZ_T || type == platform::REG_EXPAND_SZ_T; }
 
 // The text with its first occurrence of `remove` taken out, compared
@@ -108,13 +97,24 @@ StepOutcome ApplyRegistryRule(platform::Registry& registry, const scan::TMyScanR
     if (action == "KeyDelete") return deleteSubkey(registry, at, item.InfoValue("Key"));
     if (!registry.keyExists(at.root, at.path, at.view))
       return StepOutcome::failed("the key " + at.where() + " does not exist");
-    if (action == "ValueDelete" || action == "DataFix") return deleteValue(registry, at, foundValueName(item));
-    if (action == "DataRemove") return removeData(registry, at, foundValueName(item), item.InfoValue("RemoveData"));
-    if (action == "ValueChange") return changeData(registry, at, foundValueName(item), item.InfoValue("VerifyData"));
+    if (action == "ValueDelete" || action == "DataFix") return deleteValue(registry, at, RuleValueName(item));
+    if (action == "DataRemove") return removeData(registry, at, RuleValueName(item), item.InfoValue("RemoveData"));
+    if (action == "ValueChange") return changeData(registry, at, RuleValueName(item), item.InfoValue("VerifyData"));
   } catch (const std::exception& e) {
     return StepOutcome::failed(e.what());
   }
   return StepOutcome::failed("unknown registry rule action \"" + action + "\"");
+}
+
+std::string ChangedValueName(std::string_view value) {
+  const auto negated = value.find("!=");
+  return std::string(value.substr(0, negated != std::string_view::npos ? negated : value.find('=')));
+}
+
+std::string RuleValueName(const scan::TMyScanResult& item) {
+  if (std::string found = item.InfoValue("ActionValue"); !found.empty()) return found;
+  if (std::string verified = item.InfoValue("VerifyValue"); !verified.empty()) return verified;
+  return ChangedValueName(item.InfoValue("Value"));
 }
 
 }  // namespace kv::fix

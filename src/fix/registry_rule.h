@@ -14,6 +14,13 @@ namespace kv::fix {
 // 32-bit one (the view a 32-bit program sees).
 platform::RegView viewOfResult(const scan::TMyScanResult& item);
 
+// The value name of "name=data" or "name!=data": the text before the first
+// "!=" when there is one, else before the first "=".
+std::string ChangedValueName(std::string_view value);
+// The value a registry rule's action works on: the one the scan found
+// ("ActionValue", "VerifyValue"), else the name in the rule's "Value".
+std::string RuleValueName(const scan::TMyScanResult& item);
+
 // "KeyDelete" deletes the subkey "Key" of "Path"; "ValueDelete" and
 // "DataFix" delete the value found; "DataRemove" removes the first
 // occurrence of "RemoveData" (ignoring case) from a string value, keeping

@@ -47,11 +47,8 @@ struct NameAndData {
 NameAndData splitChange(const std::string& value) {
   const auto equals = value.find('=');
   if (equals == std::string::npos) return {value, {}};
-  const auto negated = value.find("!=");
-  return {value.substr(0, negated != std::string::npos ? negated : equals), value.substr(equals + 1)};
+  return {ChangedValueName(value), value.substr(equals + 1)};
 }
-
-std::string valueNameOf(const std::string& value) { return splitChange(value).name; }
 
 StepOutcome folderOutcome(const platform::TreeDeletion& deletion) {
   if (deletion.complete()) return StepOutcome::done();
@@ -121,7 +118,7 @@ StepOutcome TFixManager::threatRegistryValue(TMyScanResult& item) {
   const std::string where = platform::rootLongName(item.FRootKey) + "\\" + item.FKey;
   if (!registry.keyExists(item.FRootKey, item.FKey, view)) return StepOutcome::failed("the key " + where + " does not exist");
   noteHive(item, item.FRootKey, item.FKey, view);
-  const std::string name = valueNameOf(item.FValue);
+  const std::string name = ChangedValueName(item.FValue);
   try {
     if (!registry.deleteValue(item.FRootKey, item.FKey, name, view))
       return StepOutcome::failed("the value \"" + name + "\" of " + where + " does not exist");
