@@ -126,7 +126,6 @@ FixRunReport TFixManager::RunFix(scan::TMyScanResultsList& results, scan::Result
   for (scan::TMyScanResult* item : attempted) {
     if (item->FStatus == scan::srsError) {
       ++report.failed;
-      report.leftForRestart.push_back(described(*item));
       continue;
     }
     if (item->FStatus != scan::srsDone) continue;

@@ -41,8 +41,8 @@ struct FixRunReport {
   int fixed = 0;
   int failed = 0;
   bool cancelled = false;  // the confirmation was answered No
-  // What the target's next start still has to do or what a later run must
-  // try again: files its restart list deletes, items that failed.
+  // What the target's next start still has to do: the files its restart
+  // list now deletes. Failed items are counted and named in `problems`.
   std::vector<std::string> leftForRestart;
   // Every failure with its reason, and the errors of single items.
   std::vector<std::string> problems;

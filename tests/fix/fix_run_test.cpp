@@ -102,7 +102,7 @@ TEST(RunFix, FixesWhatIsCheckedCountsRecordsAndLogsEachRun) {
   EXPECT_EQ(first.fixed, 2);
   EXPECT_EQ(first.failed, 1);
   EXPECT_EQ(first.finalMessage, "2 problems fixed.\r\n1 problems could not be fixed. Please restart your computer!");
-  EXPECT_EQ(first.leftForRestart, std::vector<std::string>{"Evil: EvilEvil LSP"});
+  EXPECT_TRUE(first.leftForRestart.empty()) << "a failure is no restart operation";
   ASSERT_EQ(first.problems.size(), 1u);
   EXPECT_NE(first.problems[0].find("Winsock"), std::string::npos);
   EXPECT_EQ(value.FStatus, scan::srsDone);
@@ -192,7 +192,6 @@ TEST(RunFix, AHiveThatCannotBeSavedFailsEveryItemChangedInIt) {
   EXPECT_TRUE(r.tree.node(machine.FNode).hasCheckBox);
   ASSERT_EQ(report.problems.size(), 2u);
   EXPECT_NE(report.problems[0].find("not saved"), std::string::npos) << report.problems[0];
-  EXPECT_EQ(report.leftForRestart.size(), 2u);
 }
 
 TEST(RunFix, AFileThatCannotGoNowIsLeftForTheNextStart) {
