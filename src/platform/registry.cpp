@@ -1,6 +1,7 @@
 #include "platform/registry.h"
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "platform/text_codec.h"
 #include "platform/wow64_redirect.h"
@@ -13,10 +14,19 @@ constexpr std::string_view kUsers = "HKU";
 constexpr int kMaxAliasHops = 8;
 
 
-void addUnique(std::vector<std::string>& names, const std::string& name) {
-  if (std::none_of(names.begin(), names.end(), [&](const std::string& n) { return equalsNoCase(n, name); }))
-    names.push_back(name);
-}
+// Names in the order first met, each once, compared without regard to case.
+// A key may hold thousands of subkeys, so the names seen are kept folded.
+class UniqueNames {
+ public:
+  void add(const std::string& name) {
+    if (seen_.insert(foldCase(name)).second) names_.push_back(name);
+  }
+  std::vector<std::string> take() { return std::move(names_); }
+
+ private:
+  std::vector<std::string> names_;
+  std::unordered_set<std::string> seen_;
+};
 
 // "HKLM\SOFTWARE" or "HKEY_USERS\S-1-5-18" to the internal form.
 KeyPath namespacePath(std::string_view text) {
@@ -163,13 +173,13 @@ std::vector<Registry::Resolved> Registry::resolve(RegRoot root, std::string_view
 }
 
 std::vector<std::string> Registry::virtualChildren(const KeyPath& path) const {
-  std::vector<std::string> names;
+  UniqueNames names;
   auto consider = [&](const KeyPath& at) {
-    if (at.size() > path.size() && keyPathStartsWith(at, path)) addUnique(names, at[path.size()]);
+    if (at.size() > path.size() && keyPathStartsWith(at, path)) names.add(at[path.size()]);
   };
   for (const auto& m : mounts_) consider(m.at);
   for (const auto& a : aliases_) consider(a.first);
-  return names;
+  return names.take();
 }
 
 std::optional<Registry::Location> Registry::locate(RegRoot root, std::string_view key, RegView view) const {
@@ -188,23 +198,23 @@ bool Registry::keyExists(RegRoot root, std::string_view key, RegView view) const
 }
 
 std::vector<std::string> Registry::subkeys(RegRoot root, std::string_view key, RegView view) const {
-  std::vector<std::string> names;
+  UniqueNames names;
   for (const auto& r : resolve(root, key, view)) {
     if (auto found = r.mount->hive->subkeyNames(r.path))
-      for (const auto& n : *found) addUnique(names, n);
+      for (const auto& n : *found) names.add(n);
     if (view == RegView::View32 && wow64_ && r.mount->role == HiveRole::Software) {
       // The shared keys are listed from the 64-bit side.
       auto unredirected = resolve(root, key, RegView::View64);
       for (const auto& u : unredirected)
         for (const auto& n : sharedSoftwareChildren(u.path))
-          if (u.mount->hive->keyExists([&] { auto p = u.path; p.push_back(n); return p; }())) addUnique(names, n);
+          if (u.mount->hive->keyExists([&] { auto p = u.path; p.push_back(n); return p; }())) names.add(n);
     }
   }
   bool classes = false;
   const KeyPath path = canonical(root, key, &classes);
   if (!classes && !path.empty())
-    for (const auto& n : virtualChildren(applyAliases(path))) addUnique(names, n);
-  return names;
+    for (const auto& n : virtualChildren(applyAliases(path))) names.add(n);
+  return names.take();
 }
 
 std::vector<RegValue> Registry::values(RegRoot root, std::string_view key, RegView view) const {
