@@ -48,23 +48,23 @@ bool TCustomArchivePacker::SetPassword(std::string password) {
   return Encrypted();
 }
 
-void TCustomArchivePacker::AddFile(std::string windowsPath) { specs_.push_back({std::move(windowsPath), {}, {}, 0}); }
+void TCustomArchivePacker::AddFile(std::string windowsPath) { pending_.push_back({std::move(windowsPath), {}, {}, 0}); }
 
 void TCustomArchivePacker::AddData(std::string name, std::vector<std::uint8_t> data) {
-  specs_.push_back({{}, std::move(name), std::move(data), now()});
+  pending_.push_back({{}, std::move(name), std::move(data), now()});
 }
 
 void TCustomArchivePacker::Pack() {
   if (output_.empty()) throw PackError("No output filename specified!");
-  const std::vector<Spec> specs = std::move(specs_);
-  specs_.clear();
+  const std::vector<PendingItem> items = std::move(pending_);
+  pending_.clear();
   beginArchive(output_, password_);
-  for (const Spec& spec : specs) {
-    if (spec.windowsPath.empty()) {
-      addEntry(spec.name, spec.data, spec.modified, 0);
+  for (const PendingItem& item : items) {
+    if (item.windowsPath.empty()) {
+      addEntry(item.name, item.data, item.modified, 0);
       continue;
     }
-    const WinPath path = parsePath(spec.windowsPath);
+    const WinPath path = parsePath(item.windowsPath);
     const platform::FileInfo info = valueOf(files_.info(path.str()));
     if (isLink(info)) continue;
     std::string name;

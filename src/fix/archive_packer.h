@@ -58,7 +58,7 @@ class TCustomArchivePacker {
   virtual void endArchive() = 0;
 
  private:
-  struct Spec {
+  struct PendingItem {
     std::string windowsPath;  // empty for data
     std::string name;
     std::vector<std::uint8_t> data;
@@ -73,7 +73,7 @@ class TCustomArchivePacker {
   std::string password_;
   bool recurse_ = false;
   bool storeFolderNames_ = false;
-  std::vector<Spec> specs_;
+  std::vector<PendingItem> pending_;
 };
 
 // ZIP archives, entries encrypted with the traditional password encryption.
