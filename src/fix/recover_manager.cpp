@@ -3,6 +3,7 @@
 #include <chrono>
 #include <exception>
 
+#include "fix/backup_file.h"
 #include "fix/backup_index.h"
 #include "fix/backup_writer.h"
 #include "fix/registry_backup.h"
@@ -16,8 +17,6 @@ std::string folderOf(const std::string& windowsPath) {
   const auto slash = windowsPath.rfind('\\');
   return slash == std::string::npos ? std::string() : windowsPath.substr(0, slash + 1);
 }
-
-std::string bareName(const std::string& windowsPath) { return windowsPath.substr(windowsPath.rfind('\\') + 1); }
 
 // Root, key and the value part the result names: the value up to "!=" for
 // a change.
@@ -48,7 +47,7 @@ BackupOutcome TRecoverManager::BackupResult(TBackupKind kind, const scan::TMySca
       content.windowsPath = folder ? item.FPath : item.FPath + item.FFilename;
       content.folderTree = folder;
       if (!BackupSourceExists(files, content.windowsPath, folder)) return {{}, true, {}};
-      index.file = folder ? "*" : bareName(item.FFilename);
+      index.file = folder ? "*" : BareName(item.FFilename);
       index.destination = item.FPath.empty() ? folderOf(item.FFilename) : item.FPath;
     }
     return WriteBackupArchive(files, content, [&](const std::filesystem::path& archive) {
