@@ -28,8 +28,10 @@ fix::FixRunReport fixCheckedItems(Session& s) {
   settings.createHostsBackups =
       config::TTweaks(*s.productKey, s.executable.filename().string()).TweakBool("CreateHostsBackups", true);
   s.fixManager->SetKeepLists(s.exclusions[rules::ExclusionFile::FileExt], s.exclusions[rules::ExclusionFile::Links]);
-  return s.fixManager->RunFix(s.scanThread->Results(), s.resultsTree, settings,
-                              [](std::string_view) { return true; }, s.statistics.get());
+  const fix::FixQuestion ask = [&s](std::string_view key) {
+    return s.asker->ask(messageQuestion(std::string(key), Buttons::YesNo, Answer::Yes)) == Answer::Yes;
+  };
+  return s.fixManager->RunFix(s.scanThread->Results(), s.resultsTree, settings, ask, s.statistics.get());
 }
 
 void runAutomaticFix(Session& s) {

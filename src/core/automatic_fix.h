@@ -15,8 +15,8 @@ void setUpFixManager(Session& s);
 // "Select all": every result item with a check box is checked.
 void checkAllFixable(scan::ResultsTree& tree);
 
-// The fix run over the checked items of the last scan. Without a window no
-// question can be asked; the run answers as an unattended one does.
+// The fix run over the checked items of the last scan; its confirmation is
+// asked through the session's asker.
 fix::FixRunReport fixCheckedItems(Session& s);
 
 // After an unattended scan with "/autofix": unless only the items that

@@ -33,7 +33,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tarvexkv [--target=PATH|demo] [--drive=D:PATH]... [--user=NAME] [--data=PATH] [/switch]...\n"
-    "  /taskbarhide  run without a window (the only way this build runs)\n"
+    "  /taskbarhide  run without a window (no display needed); otherwise the main window opens\n"
     "  /autocheck /autofix /autoclose /autoupdate /autoimmunize ...  the unattended sequence\n"
     "  /listbackups                        list the backups of the recovery folder\n"
     "  /restorebackups --backup=NAME...    restore backups (an archive name, \"all\" or \"old\")\n"
@@ -101,44 +101,56 @@ void loadLocationPlaceholders(Session& s, std::ostream& err) {
   s.tools->SetDriveMap(s.target->drives());
 }
 
-int runHeadless(const CommandLine& commandLine, const HostOptions& options, std::optional<BackupCommand> backupCommand,
-                const ProgramEnvironment& env, std::ostream& out, std::ostream& err) {
+}  // namespace
+
+std::unique_ptr<Session> openSession(const CommandLine& commandLine, const HostOptions& options,
+                                     const ProgramEnvironment& env, std::ostream& err) {
   const fs::path systemDrive = chooseSystemDrive(options, env.programFolder, env.mountRoots);
   refuseDataInTarget(options, systemDrive);
   const DataFolders folders = chooseDataFolder(env.programFolder, options.data, env.defaultDataFolders);
 
-  Session session;
-  session.executable = env.executable;
-  session.programFolder = env.programFolder;
-  session.folders = folders;
-  session.statistics = std::make_unique<scan::ScanStatistics>(folders.data);
-  session.resultsTree = scan::ResultsTree(session.statistics.get());
-  session.productKey = platform::openPrivateRegistry(folders.data);
-  migrateFormerProductKey(*session.productKey);
-  const HiveMask mask = computeHiveMask(commandLine, userHivesDisabled(*session.productKey, env, err));
-  session.target = openTarget(options, {systemDrive, folders.data, mask, env.mountRoots});
-  for (const std::string& warning : session.target->warnings()) err << "warning: " << warning << "\n";
-  registerHiveManagerApp(*session.productKey, env.executable);
+  auto session = std::make_unique<Session>();
+  Session& s = *session;
+  s.executable = env.executable;
+  s.programFolder = env.programFolder;
+  s.folders = folders;
+  s.statistics = std::make_unique<scan::ScanStatistics>(folders.data);
+  s.resultsTree = scan::ResultsTree(s.statistics.get());
+  s.productKey = platform::openPrivateRegistry(folders.data);
+  migrateFormerProductKey(*s.productKey);
+  const HiveMask mask = computeHiveMask(commandLine, userHivesDisabled(*s.productKey, env, err));
+  s.target = openTarget(options, {systemDrive, folders.data, mask, env.mountRoots});
+  for (const std::string& warning : s.target->warnings()) err << "warning: " << warning << "\n";
+  registerHiveManagerApp(*s.productKey, env.executable);
   createStartFolders(folders.data, err);
-  loadLocationPlaceholders(session, err);
+  loadLocationPlaceholders(s, err);
 
-  session.config = std::make_unique<config::TVELConfigManager>(*session.productKey);
-  session.config->SetProductTag(config::kProductTag);
-  session.defaultDownloadFolder = session.target->expand("%TEMP%\\");
-  setUpFixManager(session);
+  s.config = std::make_unique<config::TVELConfigManager>(*s.productKey);
+  s.config->SetProductTag(config::kProductTag);
+  s.defaultDownloadFolder = s.target->expand("%TEMP%\\");
+  setUpFixManager(s);
   // Other programs of the product find the running program by its channel
   // and ask it to reload what they replaced.
-  std::optional<MessageChannel> channel;
   try {
-    channel.emplace(folders.data);
+    s.channel.emplace(folders.data);
   } catch (const MessageChannelError& e) {
     err << "warning: " << e.what() << "\n";
   }
-  for (const std::string& line : runStartupSequence(session, commandLine)) err << line << "\n";
-  if (channel)
-    for (const std::string& message : channel->receive()) handleSessionMessage(session, message);
+  for (const std::string& line : runStartupSequence(s, commandLine)) err << line << "\n";
+  serveChannel(s);
+  s.allHives = commandLine.hasSwitch("allhives", SwitchPrefix::SlashOrDash) || s.target->isPreinstallation();
+  return session;
+}
 
-  session.allHives = commandLine.hasSwitch("allhives", SwitchPrefix::SlashOrDash) || session.target->isPreinstallation();
+void serveChannel(Session& s) {
+  if (!s.channel) return;
+  for (const std::string& message : s.channel->receive()) handleSessionMessage(s, message);
+}
+
+namespace {
+
+int runHeadless(Session& session, const HostOptions& options, std::optional<BackupCommand> backupCommand,
+                std::ostream& out, std::ostream& err) {
   int exitCode = kExitClean;
   const TRunMode& mode = session.mode;
   for (const MissingStep& step : kMissingSteps)
@@ -164,7 +176,7 @@ ProgramEnvironment hostEnvironment() {
 }
 
 int runProgram(const CommandLine& commandLine, const ProgramEnvironment& environment, std::ostream& out,
-               std::ostream& err) {
+               std::ostream& err, const WindowProgram* window) {
   HostOptions options;
   std::optional<BackupCommand> backupCommand;
   try {
@@ -181,12 +193,18 @@ int runProgram(const CommandLine& commandLine, const ProgramEnvironment& environ
   // A second copy of the same executable file ends at once and silently.
   const SingleInstanceLock instance(environment.executable);
   if (!instance.acquired()) return kExitClean;
-  if (!commandLine.hasSwitch("taskbarhide", SwitchPrefix::SlashOrDash)) {
-    err << "tarvexkv: the main window is not built yet; run with /taskbarhide\n";
-    return kExitNoWindow;
+  const bool windowed = !commandLine.hasSwitch("taskbarhide", SwitchPrefix::SlashOrDash) && !backupCommand;
+  if (windowed) {
+    const std::string unavailable = window ? window->unavailable() : "this build has no window";
+    if (!unavailable.empty()) {
+      err << "tarvexkv: " << unavailable << "; run with /taskbarhide for a run without a window\n";
+      return kExitNoWindow;
+    }
   }
   try {
-    return runHeadless(commandLine, options, backupCommand, environment, out, err);
+    if (windowed)
+      return window->run([&] { return openSession(commandLine, options, environment, err); }, commandLine, err);
+    return runHeadless(*openSession(commandLine, options, environment, err), options, backupCommand, out, err);
   } catch (const std::exception& e) {
     err << "tarvexkv: " << e.what() << "\n";
     return kExitFailed;

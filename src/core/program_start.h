@@ -1,14 +1,18 @@
 // The life of the process without its window: single instance, target, data
 // folder, settings, run mode, rule files, the first-run rule and the product
-// key's start values. The program's main() is this call.
+// key's start values. The program's main() is this call, given the window.
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <ostream>
+#include <string>
 #include <vector>
 
 #include "core/command_line.h"
 #include "core/exit_codes.h"
+#include "core/session.h"
 
 namespace kv::core {
 
@@ -23,7 +27,29 @@ struct ProgramEnvironment {
 // This process's own executable, program folder and host defaults.
 ProgramEnvironment hostEnvironment();
 
+// The window, which the core does not know: whether one can be shown here
+// (empty, or why not), and the windowed run: it opens the session through
+// `open` (showing its loading window meanwhile), runs the window, saves
+// what closing saves and returns the exit code.
+using SessionOpener = std::function<std::unique_ptr<Session>()>;
+struct WindowProgram {
+  std::function<std::string()> unavailable;
+  std::function<int(const SessionOpener& open, const CommandLine& commandLine, std::ostream& err)> run;
+};
+
+// Opens the target, the data folder, the product key and the settings, and
+// runs the start-up sequence. Throws on a target or data folder that cannot
+// be used.
+std::unique_ptr<Session> openSession(const CommandLine& commandLine, const HostOptions& options,
+                                     const ProgramEnvironment& env, std::ostream& err);
+
+// Handles what other programs of the product sent since the last call.
+void serveChannel(Session& s);
+
+// Without /taskbarhide (and without a backup command) the run opens
+// `window`; a null `window` or one that cannot be shown ends the run with
+// kExitNoWindow and the reason.
 int runProgram(const CommandLine& commandLine, const ProgramEnvironment& environment, std::ostream& out,
-               std::ostream& err);
+               std::ostream& err, const WindowProgram* window = nullptr);
 
 }  // namespace kv::core

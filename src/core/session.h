@@ -13,7 +13,9 @@
 #include "config/product_key_values.h"
 #include "config/report_config.h"
 #include "config/settings_tree.h"
+#include "core/asking.h"
 #include "core/data_folder.h"
+#include "core/message_channel.h"
 #include "core/processor_affinity.h"
 #include "core/run_mode.h"
 #include "fix/fix_manager.h"
@@ -77,6 +79,12 @@ struct Session {
   std::vector<std::filesystem::path> reportFiles;
   // What a run without a window would have shown in message boxes.
   std::vector<std::string> warnings;
+  // Every question and message goes through it; a run without a window
+  // answers automatically and notes messages in `warnings`.
+  std::unique_ptr<Asker> asker = std::make_unique<AutomaticAsker>(warnings);
+  // Where other programs of the product send "reload" messages; absent when
+  // it could not be opened.
+  std::optional<MessageChannel> channel;
   // The tools component and the location placeholders of the target, which
   // it expands first when it is there.
   std::unique_ptr<rules::TTVXToolsLibrary> tools;

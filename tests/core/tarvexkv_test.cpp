@@ -84,10 +84,12 @@ TEST_F(TarvexkvTest, FirstRunNeitherScansNorFixesAndRecordsPath) {
   EXPECT_FALSE(fs::exists(data() / "TarvexKV.running"));  // the message channel goes with the program
 }
 
-TEST_F(TarvexkvTest, WithoutTaskbarHideThereIsNoWindowYet) {
-  const auto r = runCommand(run(kProgramDir / "tarvexkv", "--data=" + quoted(data()) + " /autocheck"));
-  EXPECT_NE(r.status, 0);
-  EXPECT_NE(r.out.find("window is not built yet"), std::string::npos) << r.out;
+TEST_F(TarvexkvTest, WithoutADisplayTheWindowRunSaysSoAndTouchesNothing) {
+  const auto r = runCommand("env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM " +
+                            run(kProgramDir / "tarvexkv", "--data=" + quoted(data()) + " /autocheck"));
+  EXPECT_EQ(r.status, kExitNoWindow) << r.out;
+  EXPECT_NE(r.out.find("no display"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("/taskbarhide"), std::string::npos) << r.out;
   EXPECT_FALSE(fs::exists(data()));
 }
 

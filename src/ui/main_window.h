@@ -1,0 +1,63 @@
+// TformMain: the navigation bar on the left, the stack of pages on the
+// right, the menus, the two modes, and closing.
+#pragma once
+
+#include <QAction>
+#include <QMainWindow>
+#include <QMenu>
+#include <QStackedWidget>
+#include <vector>
+
+#include "core/session.h"
+#include "ui/navigation_bar.h"
+#include "ui/page.h"
+
+namespace kv::ui {
+
+class TResultsPage;
+
+// The navigation sections in their order.
+enum NavigationSection { kSectionProgram = 0, kSectionSettings = 1, kSectionTools = 2, kSectionInfo = 3 };
+
+class TformMain : public QMainWindow {
+  Q_OBJECT
+ public:
+  // `twoButtonPanel`: the large stop/scan and exit buttons under the
+  // navigation sections ("/2buttonpanel").
+  explicit TformMain(core::Session& session, bool twoButtonPanel = false, QWidget* parent = nullptr);
+
+  NavigationBar& navigation() const { return *navigation_; }
+  TResultsPage& resultsPage() const { return *results_; }
+  Page* currentPage() const;
+  // Every page, in navigation order.
+  const std::vector<Page*>& pages() const { return pages_; }
+  void showPage(Page* page);
+
+  // The two mode actions; Advanced mode asks first and may stay in Default.
+  void setDefaultMode();
+  void setAdvancedMode();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void buildNavigation();
+  void buildMenus();
+  void rebuildActionsMenu(Page* page);
+  void addTwoButtonPanel();
+  void readLayout();
+  void saveLayout();
+
+  core::Session& session_;
+  NavigationBar* navigation_;
+  QStackedWidget* stack_;
+  QMenu* actionsMenu_ = nullptr;
+  QMenu* navigationMenu_ = nullptr;
+  QAction* modeEasy_ = nullptr;
+  QAction* modeAdvanced_ = nullptr;
+  QAction* exit_ = nullptr;
+  TResultsPage* results_ = nullptr;
+  std::vector<Page*> pages_;
+};
+
+}  // namespace kv::ui

@@ -1,0 +1,50 @@
+#include "window_fixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <sstream>
+
+#include "core/program_start.h"
+#include "ui/actions.h"
+
+namespace kv::test {
+namespace fs = std::filesystem;
+
+WindowTest::WindowTest(std::vector<std::string> switches) {
+  const fs::path program = KV_PROGRAM_DIR;
+  fs::copy(program / "Demo", target(), fs::copy_options::recursive);
+  std::vector<std::string> args{"--target=" + target().string(), "--data=" + data().string()};
+  args.insert(args.end(), switches.begin(), switches.end());
+  const core::CommandLine commandLine(args);
+  core::ProgramEnvironment env;
+  env.executable = program / "tarvexkv";
+  env.programFolder = program;
+  std::ostringstream err;
+  session_ = core::openSession(commandLine, commandLine.hostOptions(), env, err);
+  auto asker = std::make_unique<ScriptedAsker>();
+  asker_ = asker.get();
+  session_->asker = std::move(asker);
+  window_ = std::make_unique<ui::TformMain>(*session_,
+                                            commandLine.hasSwitch("2buttonpanel", core::SwitchPrefix::Slash));
+  window_->show();
+}
+
+WindowTest::~WindowTest() {
+  // A scan still running ends before the window and the session go.
+  if (session_->scanThread) session_->scanThread->StopScan();
+  window_.reset();
+}
+
+void WindowTest::trigger(const char* action) { ui::findAction(*window_, action)->trigger(); }
+
+bool WindowTest::waitUntil(const std::function<bool()>& done, int seconds) {
+  QElapsedTimer timer;
+  timer.start();
+  while (!done()) {
+    if (timer.elapsed() > seconds * 1000) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+}  // namespace kv::test
