@@ -10,15 +10,31 @@
 namespace kv::test {
 namespace fs = std::filesystem;
 
-WindowTest::WindowTest(std::vector<std::string> switches) {
-  const fs::path program = KV_PROGRAM_DIR;
-  fs::copy(program / "Demo", target(), fs::copy_options::recursive);
+namespace {
+
+// The built program folder would be too big to copy for every test.
+void linkProgramFolder(const fs::path& built, const fs::path& program) {
+  fs::create_directories(program);
+  for (const auto& entry : fs::directory_iterator(built)) {
+    const fs::path name = entry.path().filename();
+    if (name == "Includes") fs::copy(entry.path(), program / name, fs::copy_options::recursive);
+    else if (name != "Demo") fs::create_symlink(entry.path(), program / name);
+  }
+}
+
+}  // namespace
+
+WindowTest::WindowTest(std::vector<std::string> switches, const std::function<void(const fs::path&)>& prepare) {
+  const fs::path built = KV_PROGRAM_DIR;
+  fs::copy(built / "Demo", target(), fs::copy_options::recursive);
+  linkProgramFolder(built, program());
+  if (prepare) prepare(program());
   std::vector<std::string> args{"--target=" + target().string(), "--data=" + data().string()};
   args.insert(args.end(), switches.begin(), switches.end());
   const core::CommandLine commandLine(args);
   core::ProgramEnvironment env;
-  env.executable = program / "tarvexkv";
-  env.programFolder = program;
+  env.executable = program() / "tarvexkv";
+  env.programFolder = program();
   std::ostringstream err;
   session_ = core::openSession(commandLine, commandLine.hostOptions(), env, err);
   auto asker = std::make_unique<ScriptedAsker>();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,9 +20,14 @@ namespace kv::test {
 class WindowTest : public ::testing::Test {
  protected:
   // `switches`: more arguments for the session, as on the command line.
-  explicit WindowTest(std::vector<std::string> switches = {});
+  // `prepare` may change the test's own program folder (its "Includes" is a
+  // copy; everything else links to the built program folder) before the
+  // session opens.
+  explicit WindowTest(std::vector<std::string> switches = {},
+                      const std::function<void(const std::filesystem::path& program)>& prepare = {});
   ~WindowTest() override;
 
+  std::filesystem::path program() const { return dir_.path() / "program"; }
   std::filesystem::path target() const { return dir_.path() / "target"; }
   std::filesystem::path data() const { return dir_.path() / "data"; }
   core::Session& session() { return *session_; }
