@@ -9,6 +9,7 @@
 #include "ui/dialog_asker.h"
 #include "ui/main_window.h"
 #include "ui/start_windows.h"
+#include "ui/unattended_window_run.h"
 
 namespace kv::ui {
 
@@ -49,6 +50,7 @@ int runWindow(int& argc, char** argv, const core::SessionOpener& open, const cor
     for (const std::string& warning : session->warnings) session->asker->tell(warning, core::Severity::Warning);
     session->warnings.clear();
     showLegals(*session, &window);
+    QTimer::singleShot(0, &window, [&window, &session] { runUnattendedSequence(window, *session); });
 
     QTimer channel;
     QObject::connect(&channel, &QTimer::timeout, &window, [&session] { core::serveChannel(*session); });

@@ -1,0 +1,64 @@
+#include "ui/unattended_window_run.h"
+
+#include <QEventLoop>
+#include <memory>
+
+#include "core/unattended_waits.h"
+#include "ui/actions.h"
+#include "ui/countdown_window.h"
+#include "ui/results_page.h"
+#include "ui/update_reminder.h"
+
+namespace kv::ui {
+
+namespace {
+
+bool runs(QDialog* dialog) {
+  const std::unique_ptr<QDialog> owned(dialog);
+  return owned->exec() == QDialog::Accepted;
+}
+
+void remindOfUpdates(TformMain& window, core::Session& s) {
+  const fix::BackupTime now = fix::LocalNow();
+  if (!core::updateReminderDue(s, now)) return;
+  TformUpdateReminder reminder(&window);
+  const bool accepted = reminder.exec() == QDialog::Accepted;
+  core::updateReminderShown(s, now, accepted && reminder.dontRemindAgain());
+}
+
+// Keeps the window working while the scan, its end and the fix that may
+// follow it run.
+void waitForResults(TResultsPage& results) {
+  if (!results.busy()) return;
+  QEventLoop loop;
+  QObject::connect(&results, &TResultsPage::busyChanged, &loop, [&loop](bool busy) {
+    if (!busy) loop.quit();
+  });
+  loop.exec();
+}
+
+}  // namespace
+
+void runUnattendedSequence(TformMain& window, core::Session& s) {
+  const core::TRunMode& mode = s.mode;
+  // A stopped scan keeps the program open.
+  QObject::connect(findAction(window, "aStopCheck"), &QAction::triggered, &window,
+                   [&s] { s.mode.AutoClose = false; });
+  if ((mode.WaitStart || mode.WaitPrograms) &&
+      !runs(TCountdownWindow::delayBeforeStart(core::startWaitTicks(s), &window))) {
+    window.close();
+    return;
+  }
+  if (mode.AutoUpdate) findAction(window, "aUpdateSearch")->trigger();
+  else remindOfUpdates(window, s);
+  if (mode.AutoCheck) {
+    findAction(window, "aCheckAll")->trigger();
+    waitForResults(window.resultsPage());
+  }
+  if (!mode.AutoClose) return;
+  waitForResults(window.resultsPage());
+  if (mode.WaitMore && !runs(TCountdownWindow::waitForResponse(core::closeWaitTicks(s), &window))) return;
+  window.close();
+}
+
+}  // namespace kv::ui
