@@ -11,6 +11,7 @@
 #include <functional>
 #include <iostream>
 
+#include "config/form_positions.h"
 #include "config/ini_file.h"
 #include "config/messages.h"
 #include "config/program_identity.h"
@@ -127,6 +128,7 @@ constexpr std::array kSections{
 };
 
 constexpr const char* kEasyModeSetting = "Main\\EasyMode";
+constexpr const char* kFormName = "formMain";
 constexpr const char* kLayoutSection = "Windows";
 
 }  // namespace
@@ -147,6 +149,7 @@ TformMain::TformMain(core::Session& session, bool twoButtonPanel, QWidget* paren
   splitter->setSizes({session.productKeyValues.shortcutbarWidth + 40, 700});
   setCentralWidget(splitter);
 
+  restorePosition();
   buildNavigation();
   buildMenus();
   if (twoButtonPanel) addTwoButtonPanel();
@@ -277,6 +280,25 @@ void TformMain::addTwoButtonPanel() {
   navigation_->addBottomPanel(panel);
 }
 
+void TformMain::restorePosition() {
+  config::FormPosition position{kFormName};
+  if (!config::RestoreFormPosition(*session_.config, position) || position.width <= 0 || position.height <= 0) return;
+  setGeometry(position.left, position.top, position.width, position.height);
+  if (position.state == config::WindowState::Maximized) setWindowState(Qt::WindowMaximized);
+}
+
+void TformMain::savePosition() {
+  const QRect bounds = normalGeometry();
+  const config::FormPosition position{kFormName,
+                                      bounds.x(),
+                                      bounds.y(),
+                                      bounds.width(),
+                                      bounds.height(),
+                                      isMaximized() ? config::WindowState::Maximized : config::WindowState::Normal};
+  if (!config::SaveFormPosition(*session_.config, position, config::ConfigScope::User))
+    session_.asker->tell("Could not save the window's position.", core::Severity::Warning);
+}
+
 void TformMain::readLayout() {
   const config::IniFile ini = config::loadIniFile(session_.folders.data / config::kUserSettingsFile);
   for (Page* page : pages_) page->loadLayout(ini, kLayoutSection);
@@ -299,6 +321,7 @@ void TformMain::closeEvent(QCloseEvent* event) {
   for (const std::string& failure : core::saveAtClose(session_))
     session_.asker->tell("Could not save at exit: " + failure, core::Severity::Warning);
   if (session_.settings.ReadSetting("Main\\AutoSave", true)) {
+    savePosition();
     try {
       saveLayout();
     } catch (const std::exception& e) {

@@ -45,6 +45,8 @@ class TformMain : public QMainWindow {
   void buildMenus();
   void rebuildActionsMenu(Page* page);
   void addTwoButtonPanel();
+  void restorePosition();
+  void savePosition();
   void readLayout();
   void saveLayout();
 

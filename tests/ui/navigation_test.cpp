@@ -2,6 +2,7 @@
 #include <QMenuBar>
 #include <set>
 
+#include "config/ini_file.h"
 #include "ui/actions.h"
 #include "window_fixture.h"
 
@@ -76,6 +77,21 @@ TEST_F(NavigationTest, EveryNavigationActionShowsItsPage) {
           << action->objectName().toStdString() << " shows a page another action shows";
     }
   EXPECT_EQ(shown.size(), window().pages().size());
+}
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+TEST_F(NavigationTest, ClosingSavesTheSettingsAndTheWindowsPlaceForTheNextStart) {
+  window().setGeometry(40, 50, 820, 610);
+  ASSERT_TRUE(window().close());
+  EXPECT_FALSE(config::loadIniFile(data() / "Configuration.ini").sectionNames().empty());
+
+  ui::TformMain again(session());
+  EXPECT_EQ(again.geometry().size(), QSize(820, 610));
 }
 
 }  // namespace
