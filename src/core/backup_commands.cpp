@@ -6,8 +6,7 @@
 
 #include "config/messages.h"
 #include "core/exit_codes.h"
-#include "fix/backup_manager.h"
-#include "fix/recover_manager.h"
+#include "core/recovery_list.h"
 #include "rules/ansi_case.h"
 
 namespace kv::core {
@@ -23,11 +22,6 @@ constexpr std::array kCommandSwitches{
     CommandSwitch{"restorebackups", BackupCommand::Restore},
     CommandSwitch{"purgebackups", BackupCommand::Purge},
 };
-
-std::string location(const fix::TBackupFile& item) {
-  if (item.BackupType == fix::bftFile) return item.Destination + fix::BareName(item.Filename);
-  return item.Destination;
-}
 
 // The indexes of the named backups, each once, in list order.
 std::vector<std::size_t> selectBackups(const fix::TBackupList& list, const std::vector<std::string>& names,
@@ -64,17 +58,16 @@ std::optional<BackupCommand> backupCommandFrom(const CommandLine& commandLine, c
 
 int runBackupCommand(Session& s, BackupCommand command, const std::vector<std::string>& names, std::ostream& out,
                      std::ostream& err) {
-  fix::TBackupManager manager(s.backupFolder,
-                              s.config->ReadStringDefault("", "BackupPassword", fix::kDefaultBackupPassword));
+  fix::TBackupManager manager = openBackupManager(s);
   manager.Refresh();
   fix::TBackupList& list = manager.Backups();
-  const int agedDays = s.config->ReadIntegerDefault("", "RecoveryAged", fix::kDefaultRecoveryAgedDays);
+  const int agedDays = recoveryAgedDays(s);
 
   if (command == BackupCommand::List) {
     const fix::BackupTime now = fix::LocalNow();
     for (const fix::TBackupFile& item : list.Items()) {
       out << item.BFile << '\t' << item.Date << '\t' << fix::BackupTypeName(item.BackupType) << '\t' << item.Product
-          << '\t' << item.Description << '\t' << location(item);
+          << '\t' << item.Description << '\t' << backupLocation(item);
       if (fix::IsBackupOld(item.Date2(), now, agedDays)) out << "\told";
       out << '\n';
     }
@@ -92,8 +85,8 @@ int runBackupCommand(Session& s, BackupCommand command, const std::vector<std::s
   int failed = 0;
   for (const std::size_t index : chosen) {
     const std::string name = list[index].BFile;
-    const fix::RecoveryOutcome outcome =
-        command == BackupCommand::Restore ? list.Restore(index, true, *s.target) : list.Purge(index);
+    const fix::RecoveryOutcome outcome = applyRecovery(
+        s, list, index, command == BackupCommand::Restore ? RecoveryAction::Restore : RecoveryAction::Purge);
     if (outcome.ok()) {
       out << (command == BackupCommand::Restore ? "restored " : "purged ") << name << '\n';
     } else {

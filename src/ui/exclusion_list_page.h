@@ -2,6 +2,9 @@
 // system internals.
 #pragma once
 
+#include <QLineEdit>
+#include <QTreeWidget>
+
 #include "rules/exclusion_files.h"
 #include "ui/page.h"
 
@@ -12,8 +15,22 @@ class TExclusionListPage : public Page {
  public:
   TExclusionListPage(const char* objectName, rules::ExclusionFile list, core::Session& session, QWidget* parent);
 
+  QMenu* contextMenu() const override { return popup_; }
+  void pageShown() override;
+
  private:
+  std::vector<std::string>& entries() { return session_.exclusions[list_]; }
+  void addRow(const std::string& entry, bool checked);
+  void addTyped();
+  void removeSelected();
+  // File extensions: the list is what the rows' check marks say.
+  void takeCheckedRows();
+
   rules::ExclusionFile list_;
+  QTreeWidget* rows_;
+  QLineEdit* entry_ = nullptr;
+  QMenu* popup_;
+  QAction* remove_;
 };
 
 }  // namespace kv::ui
