@@ -7,6 +7,7 @@
 #include "config/tweaks.h"
 #include "core/end_of_scan.h"
 #include "rules/build_checks.h"
+#include "scan/report_file_properties.h"
 
 namespace kv::core {
 namespace fs = std::filesystem;
@@ -36,7 +37,7 @@ int itemDelay(const Session& s) {
   return static_cast<int>(std::clamp<std::int64_t>(delay, 0, scan::kMaxItemDelayMs));
 }
 
-scan::ScanEvents sessionEvents(Session& s) {
+scan::ScanEvents sessionEvents(Session& s, ScanObserver observer) {
   scan::ScanEvents events;
   events.OnGetFileSets = [&s](scan::FileSetsForScan& sets) {
     const rules::ScanSelection selection = s.ruleFiles.fileSets.selection();
@@ -48,18 +49,43 @@ scan::ScanEvents sessionEvents(Session& s) {
   events.OnAcceptResult = [&s](scan::TMyScanResult& item, bool& accept) {
     accept = s.resultsTree.Accepts(item, s.exclusions[rules::ExclusionFile::Single]);
   };
-  events.OnResultAdded = [&s](scan::TMyScanResult& item) { s.resultsTree.Show(item, s.mode.FixAll); };
+  events.OnResultAdded = [&s, shown = std::move(observer.resultShown)](scan::TMyScanResult& item) {
+    const scan::ResultsTree::NodeId node = s.resultsTree.Show(item, s.mode.FixAll);
+    if (shown) shown(node);
+  };
+  events.OnProgress = std::move(observer.progress);
+  events.OnStatusText = std::move(observer.statusText);
+  events.OnRuleID = std::move(observer.ruleId);
+  events.OnPhase = std::move(observer.phase);
   events.OnFileDuration = [&s](const std::string& fileSet, double days) {
     s.ruleFiles.fileSets.storeDuration(fileSet, days);
   };
-  events.OnFinished = [&s](bool spywareFound, bool tracksFound) { handleEndOfScan(s, spywareFound, tracksFound); };
-  events.OnWarning = [&s](const std::string& text) { s.warnings.push_back(text); };
+  events.OnFinished = [&s, finished = std::move(observer.finished)](bool spywareFound, bool tracksFound) {
+    handleEndOfScan(s, spywareFound, tracksFound);
+    if (finished) finished();
+  };
+  if (observer.warning) events.OnWarning = std::move(observer.warning);
+  else events.OnWarning = [&s](const std::string& text) { s.warnings.push_back(text); };
   return events;
 }
 
 }  // namespace
 
-std::optional<ScanRefusal> startScan(Session& s) {
+std::vector<std::string> usedRuleFiles(const Session& s) {
+  std::vector<std::string> names;
+  const rules::ScanSelection selection = s.ruleFiles.fileSets.selection();
+  for (const auto* files : {&selection.spywareFiles, &selection.usageTrackFiles})
+    for (const fs::path& file : *files) names.push_back(file.filename().string());
+  return names;
+}
+
+scan::ReportOptions reportOptions(const Session& s) {
+  scan::ReportOptions options;
+  if (s.target) options.fileProperties = scan::targetFileProperties(s.target->drives());
+  return options;
+}
+
+std::optional<ScanRefusal> startScan(Session& s, ScanObserver observer) {
   if (!fs::exists(s.programFolder / "Includes" / kMainRuleFile)) return ScanRefusal{config::Message("WarningIncludeUpdatesNeeded")};
   s.scanThread.reset();
   s.scanEnded = false;
@@ -85,10 +111,8 @@ std::optional<ScanRefusal> startScan(Session& s) {
   setup.tools = s.tools.get();
   setup.downloadFolders = s.downloadFolders;
 
-  s.scanThread = std::make_unique<scan::TScanThread>(std::move(setup), sessionEvents(s), s.calls);
-  const rules::ScanSelection selection = s.ruleFiles.fileSets.selection();
-  for (const auto* files : {&selection.spywareFiles, &selection.usageTrackFiles})
-    for (const fs::path& file : *files) s.scanThread->Results().UsedRuleFiles.push_back(file.filename().string());
+  s.scanThread = std::make_unique<scan::TScanThread>(std::move(setup), sessionEvents(s, std::move(observer)), s.calls);
+  s.scanThread->Results().UsedRuleFiles = usedRuleFiles(s);
   s.scanThread->Start();
   return std::nullopt;
 }

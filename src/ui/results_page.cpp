@@ -1,12 +1,619 @@
 #include "ui/results_page.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QMainWindow>
+#include <QPointer>
+#include <QStatusBar>
+#include <QToolButton>
+#include <charconv>
+#include <thread>
+
+#include "config/messages.h"
+#include "core/automatic_fix.h"
+#include "core/launch_plan.h"
+#include "core/scan_progress_text.h"
 #include "ui/actions.h"
+#include "ui/location_launch.h"
+#include "ui/main_window.h"
+#include "ui/results_reports.h"
 
 namespace kv::ui {
 
-TResultsPage::TResultsPage(core::Session& session, QWidget* parent) : Page("tabResults", session, parent) {
-  addToolAction("aCheckAll", QStringLiteral("&Check for problems"));
-  addToolAction("aStopCheck", QStringLiteral("&Stop"));
+using scan::kNoNode;
+using NodeId = scan::ResultsTree::NodeId;
+
+namespace {
+
+constexpr int kStatusTimerMs = 100;
+// The scan waits for each of its calls, so they are looked for often, and
+// while they keep coming a little longer each time.
+constexpr int kServeTimerMs = 1;
+constexpr std::chrono::milliseconds kServeBudget{8};
+constexpr const char* kHintSetting = "Look\\HintOfTheDay";
+constexpr const char* kExpertButtonsSetting = "Expert\\ShowResultsButtons";
+constexpr const char* kRerunAfterFixSetting = "Automation\\ProgramStart\\RerunAfterFix";
+
+struct LayoutNumber {
+  const char* key;
+  int fallback;
+};
+constexpr std::array<LayoutNumber, 2> kColumnWidths{LayoutNumber{"ListResults.Column0.Width", 210},
+                                                    LayoutNumber{"ListResults.Column1.Width", 100}};
+constexpr int kIconColumnWidth = 32;
+constexpr const char* kSplitterMaximized = "SplitterResults.Maximized";
+constexpr LayoutNumber kSplitterRestorePos{"SplitterResults.RestorePos", 232};
+
+QString message(const char* key) { return QString::fromStdString(config::Message(key)); }
+
+int readNumber(const config::IniFile& ini, std::string_view section, const LayoutNumber& number) {
+  const auto stored = ini.read(section, number.key);
+  if (!stored) return number.fallback;
+  int value = 0;
+  const auto [end, ec] = std::from_chars(stored->data(), stored->data() + stored->size(), value);
+  return ec == std::errc() && end == stored->data() + stored->size() && value > 0 ? value : number.fallback;
+}
+
+}  // namespace
+
+TResultsPage::TResultsPage(core::Session& session, QWidget* parent)
+    : Page("tabResults", session, parent), selection_(session.resultsTree) {
+  buildActions();
+  buildBody();
+  buildStatusPanels();
+  connectActions();
+  serveTimer_.setInterval(kServeTimerMs);
+  serveTimer_.setTimerType(Qt::PreciseTimer);
+  connect(&serveTimer_, &QTimer::timeout, this, &TResultsPage::serveScan);
+  statusTimer_.setInterval(kStatusTimerMs);
+  connect(&statusTimer_, &QTimer::timeout, this, &TResultsPage::showScanStatus);
+  updateActions();
+}
+
+TResultsPage::~TResultsPage() { setBusyCursor(false); }
+
+void TResultsPage::buildActions() {
+  checkAll_ = addToolAction("aCheckAll", QStringLiteral("&Check for problems"));
+  stop_ = addToolAction("aStopCheck", QStringLiteral("&Stop"));
+  pause_ = addToolAction("aPauseCheck", message("ResultsPausePause"));
+  fix_ = addToolAction("aResultsFixSelected", QStringLiteral("&Fix selected problems"));
+  toolBar()->addSeparator();
+  selectAll_ = addToolAction("aResultsSelectAll", QStringLiteral("&Select all"));
+  deselectAll_ = addToolAction("aResultsDeselect", QStringLiteral("&Deselect all"));
+  toolBar()->addSeparator();
+  fileSets_ = addToolAction("aResultsFilesets", QStringLiteral("File sets"));
+  clearList_ = addToolAction("aResultsClearList", QStringLiteral("Clear list"));
+  toolBar()->addSeparator();
+  save_ = addToolAction("aResultsSaveToFile", QStringLiteral("&Save results to file..."));
+  copy_ = addToolAction("aResultsCopyToClipboard", QStringLiteral("Copy results to &clipboard"));
+  print_ = addToolAction("aResultsPrint", QStringLiteral("&Print"));
+  saveFull_ = addToolAction("aResultsSaveToFileFull", QStringLiteral("&Save full report to file..."));
+  copyFull_ = addToolAction("aResultsCopyToClipboardFull", QStringLiteral("Copy full report to &clipboard"));
+
+  selectProduct_ = makeAction(this, "aResultsSelectProduct", QStringLiteral("Select this product"));
+  selectProductOnly_ = makeAction(this, "aResultsSelectProductOnly", QStringLiteral("Select &only this product"));
+  deselectProduct_ = makeAction(this, "aResultsDeselectProduct", QStringLiteral("Deselect this product"));
+  excludeSingle_ =
+      makeAction(this, "aResultsExcludeSingle", QStringLiteral("Exclude this detection from further searches"));
+  excludeProduct_ =
+      makeAction(this, "aResultsExcludeProduct", QStringLiteral("Exclude this product from further searches"));
+  jump_ = makeAction(this, "aResultsJumpToLocation", QStringLiteral("&Jump to location"));
+  openWithHelper_ = makeAction(this, "aResultsOpenUserEditor", QStringLiteral("Open with user defined application"));
+  hintHide_ = makeAction(this, "aHintOfTheDayHide", QStringLiteral("Hide now"));
+  hintDisable_ = makeAction(this, "aHintOfTheDayDisable", QStringLiteral("Hide permanently"));
+
+  menu_ = new QMenu(this);
+  menu_->setObjectName(QStringLiteral("pmResults"));
+  for (QAction* action : {selectAll_, deselectAll_, static_cast<QAction*>(nullptr), selectProduct_,
+                          selectProductOnly_, deselectProduct_, static_cast<QAction*>(nullptr), excludeSingle_,
+                          excludeProduct_, static_cast<QAction*>(nullptr), jump_, openWithHelper_,
+                          static_cast<QAction*>(nullptr), fix_}) {
+    if (action) menu_->addAction(action);
+    else menu_->addSeparator();
+  }
+  fileSetMenu_ = new QMenu(this);
+  fileSetMenu_->setObjectName(QStringLiteral("pmFilesets"));
+}
+
+void TResultsPage::buildBody() {
+  hintPanel_ = new QWidget(this);
+  hintPanel_->setObjectName(QStringLiteral("panelHint"));
+  auto* hintLayout = new QHBoxLayout(hintPanel_);
+  hintLayout->setContentsMargins(0, 0, 0, 0);
+  auto* hint = new QLabel(message("HintOfTheDayMain"), hintPanel_);
+  hint->setObjectName(QStringLiteral("lHintOfTheDay"));
+  hint->setWordWrap(true);
+  hintLayout->addWidget(hint, 1);
+  for (QAction* action : {hintHide_, hintDisable_}) {
+    auto* button = new QToolButton(hintPanel_);
+    button->setDefaultAction(action);
+    hintLayout->addWidget(button);
+  }
+  hintPanel_->hide();
+
+  splitter_ = new QSplitter(Qt::Horizontal, this);
+  splitter_->setObjectName(QStringLiteral("SplitterResults"));
+  tree_ = new QTreeView(splitter_);
+  tree_->setObjectName(QStringLiteral("vstResults"));
+  model_ = new TResultsModel(session_.resultsTree, selection_, this);
+  tree_->setModel(model_);
+  tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  tree_->setAllColumnsShowFocus(true);
+  tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+  tree_->setMouseTracking(true);
+  tree_->header()->setObjectName(QStringLiteral("vstResultsHeader"));
+  tree_->header()->setStretchLastSection(false);
+  for (int column = 0; column < static_cast<int>(kColumnWidths.size()); ++column)
+    tree_->setColumnWidth(column, kColumnWidths[static_cast<std::size_t>(column)].fallback);
+  tree_->setColumnWidth(TResultsModel::ColumnIcon, kIconColumnWidth);
+  information_ = new QTextBrowser(splitter_);
+  information_->setObjectName(QStringLiteral("reProblemInformation"));
+  information_->hide();
+  splitter_->setStretchFactor(0, 1);
+
+  progressPanel_ = new QWidget(this);
+  progressPanel_->setObjectName(QStringLiteral("panelProgress"));
+  auto* progressLayout = new QVBoxLayout(progressPanel_);
+  progressLayout->setContentsMargins(0, 0, 0, 0);
+  mainProgress_ = new QProgressBar(progressPanel_);
+  mainProgress_->setObjectName(QStringLiteral("pbScan"));
+  subProgress_ = new QProgressBar(progressPanel_);
+  subProgress_->setObjectName(QStringLiteral("pbScanSub"));
+  for (QProgressBar* bar : {mainProgress_, subProgress_}) {
+    bar->setRange(0, 100);
+    progressLayout->addWidget(bar);
+  }
+  subProgress_->hide();
+  progressPanel_->hide();
+
+  body()->addWidget(hintPanel_);
+  body()->addWidget(splitter_, 1);
+  body()->addWidget(progressPanel_);
+  progressWindow_ = new TformProgress(this);
+}
+
+// The three panels of the window's status bar; a page outside a main
+// window keeps them below its progress bars.
+void TResultsPage::buildStatusPanels() {
+  constexpr std::array kNames{"lStatusMain", "lStatusSecondary", "lStatusRemaining"};
+  auto* mainWindow = qobject_cast<QMainWindow*>(window());
+  for (std::size_t panel = 0; panel < kNames.size(); ++panel) {
+    auto* label = new QLabel;
+    label->setObjectName(QString::fromLatin1(kNames[panel]));
+    statusPanels_[panel] = label;
+    if (!mainWindow) progressPanel_->layout()->addWidget(label);
+    else if (panel + 1 == kNames.size()) mainWindow->statusBar()->addPermanentWidget(label);
+    else mainWindow->statusBar()->addWidget(label, panel == 0 ? 1 : 0);
+  }
+}
+
+void TResultsPage::connectActions() {
+  connect(checkAll_, &QAction::triggered, this, &TResultsPage::checkAll);
+  connect(stop_, &QAction::triggered, this, &TResultsPage::stopScan);
+  connect(pause_, &QAction::triggered, this, &TResultsPage::pauseScan);
+  connect(fix_, &QAction::triggered, this, &TResultsPage::fixSelected);
+  connect(selectAll_, &QAction::triggered, this, &TResultsPage::selectAll);
+  connect(deselectAll_, &QAction::triggered, this, [this] {
+    selection_.DeselectAll();
+    model_->refresh();
+    updateActions();
+  });
+  connect(selectProduct_, &QAction::triggered, this, [this] { setProductChecked(true); });
+  connect(deselectProduct_, &QAction::triggered, this, [this] { setProductChecked(false); });
+  connect(selectProductOnly_, &QAction::triggered, this, [this] {
+    selection_.DeselectAll();
+    setProductChecked(true);
+  });
+  connect(excludeSingle_, &QAction::triggered, this, &TResultsPage::excludeDetections);
+  connect(excludeProduct_, &QAction::triggered, this, &TResultsPage::excludeProducts);
+  connect(jump_, &QAction::triggered, this, [this] { jumpToLocation(false); });
+  connect(openWithHelper_, &QAction::triggered, this, [this] { jumpToLocation(true); });
+  connect(fileSets_, &QAction::triggered, this, &TResultsPage::showFileSetMenu);
+  connect(clearList_, &QAction::triggered, this, &TResultsPage::clearList);
+  connect(save_, &QAction::triggered, this, [this] { saveResultsReport(session_, reportFolder_); });
+  connect(copy_, &QAction::triggered, this, [this] { copyResultsReport(session_); });
+  connect(print_, &QAction::triggered, this, [this] { printResultsReport(session_, this); });
+  connect(hintHide_, &QAction::triggered, this, [this] { hideHint(false); });
+  connect(hintDisable_, &QAction::triggered, this, [this] { hideHint(true); });
+
+  connect(model_, &TResultsModel::checksChanged, this, &TResultsPage::updateActions);
+  connect(model_, &QAbstractItemModel::modelReset, tree_, &QTreeView::expandAll);
+  // Products show their results as they arrive.
+  connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent) {
+    if (parent.isValid()) tree_->expand(parent);
+  });
+  connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, &TResultsPage::updateActions);
+  connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
+    updateActions();
+    menu_->popup(tree_->viewport()->mapToGlobal(position));
+  });
+  // The third column opens a result's location with the user's program.
+  const auto opensLocation = [this](const QModelIndex& index) {
+    const NodeId node = model_->nodeAt(index);
+    if (index.column() != TResultsModel::ColumnIcon || node == kNoNode) return false;
+    const scan::ResultsTree::Node& shown = session_.resultsTree.node(node);
+    return !shown.isProduct() && core::helperSetting(shown.item->FFixType) != nullptr;
+  };
+  connect(tree_, &QAbstractItemView::clicked, this, [this, opensLocation](const QModelIndex& index) {
+    if (opensLocation(index)) jumpToLocation(true);
+  });
+  connect(tree_, &QAbstractItemView::entered, this, [this, opensLocation](const QModelIndex& index) {
+    if (opensLocation(index)) tree_->viewport()->setCursor(Qt::PointingHandCursor);
+    else tree_->viewport()->unsetCursor();
+  });
+}
+
+void TResultsPage::pageShown() { updateActions(); }
+
+void TResultsPage::setBusy(bool busy) {
+  if (busy_ == busy) return;
+  busy_ = busy;
+  emit busyChanged(busy);
+}
+
+std::optional<NodeId> TResultsPage::focusedNode() const {
+  const NodeId node = model_->nodeAt(tree_->currentIndex());
+  if (node == kNoNode) return std::nullopt;
+  return node;
+}
+
+std::vector<NodeId> TResultsPage::selectedNodes() const {
+  std::vector<NodeId> nodes;
+  for (const QModelIndex& index : tree_->selectionModel()->selectedRows()) nodes.push_back(model_->nodeAt(index));
+  if (nodes.empty())
+    if (const auto focused = focusedNode()) nodes.push_back(*focused);
+  return nodes;
+}
+
+void TResultsPage::updateActions() {
+  const bool fixing = busy_ && !scanning_;
+  const bool expertButtons = session_.settings.ReadSetting(kExpertButtonsSetting, false);
+  const bool anyResults = !session_.resultsTree.topLevel().empty();
+  const bool scanned = session_.scanThread != nullptr;
+
+  checkAll_->setVisible(!scanning_);
+  checkAll_->setEnabled(!busy_);
+  stop_->setVisible(scanning_);
+  stop_->setEnabled(scanning_ && !stopWanted_);
+  pause_->setVisible(scanning_ && expertButtons);
+  pause_->setEnabled(scanning_ && expertButtons && !stopWanted_);
+  fix_->setVisible(!scanning_);
+  fix_->setEnabled(!busy_ && session_.resultsTree.AnyChecked());
+  for (QAction* action : {selectAll_, deselectAll_, clearList_}) action->setEnabled(!busy_ && anyResults);
+  fileSets_->setVisible(expertButtons);
+  fileSets_->setEnabled(!busy_);
+  for (QAction* action : {save_, copy_, print_}) action->setEnabled(!busy_ && scanned);
+  // The full system report is not part of this page yet.
+  saveFull_->setEnabled(false);
+  copyFull_->setEnabled(false);
+
+  const core::ResultsMenuState state =
+      core::resultsMenuState(session_.resultsTree, focusedNode(), session_.settings);
+  for (QAction* action : {selectProduct_, selectProductOnly_, deselectProduct_})
+    action->setEnabled(state.selectProduct && !fixing);
+  excludeProduct_->setEnabled(state.excludeProduct && !fixing);
+  excludeSingle_->setEnabled(state.excludeDetection && !fixing);
+  jump_->setEnabled(state.jumpToLocation);
+  openWithHelper_->setEnabled(state.openWithHelper);
+  if (auto* recovery = window()->findChild<QAction*>(QStringLiteral("aPageRecovery")))
+    recovery->setEnabled(!scanning_);
+}
+
+void TResultsPage::showThisPage() {
+  auto* mainWindow = qobject_cast<TformMain*>(window());
+  if (mainWindow && mainWindow->currentPage() != this) mainWindow->showPage(this);
+}
+
+void TResultsPage::setBusyCursor(bool on) {
+  if (cursorSet_ == on) return;
+  cursorSet_ = on;
+  if (on) QApplication::setOverrideCursor(Qt::BusyCursor);
+  else QApplication::restoreOverrideCursor();
+}
+
+void TResultsPage::checkAll() {
+  // Also reached from the event loop of a dialog the scan or the fix shows.
+  if (busy_) return;
+  rescanned_ = false;
+  setBusy(true);
+  beginScan();
+}
+
+void TResultsPage::beginScan() {
+  scanning_ = true;
+  showThisPage();
+  if (session_.settings.ReadSetting(kHintSetting, true)) hintPanel_->show();
+  setBusyCursor(true);
+  statusTexts_ = {};
+  phase_ = scan::kPhaseStarting;
+  position_ = maximum_ = subPosition_ = subMaximum_ = 0;
+  ruleId_.clear();
+  statusPanels_[1]->clear();
+  mainProgress_->setValue(0);
+  progressPanel_->show();
+  pause_->setText(message("ResultsPausePause"));
+  if (session_.mode.AutoCheck && !session_.mode.TaskbarHide) progressWindow_->show();
+  // The rows go before the nodes they show.
+  model_->clear();
+  selection_.Reset();
+  const auto refusal = core::startScan(session_, scanObserver());
+  if (refusal) {
+    model_->reload();
+    scanning_ = false;
+    progressPanel_->hide();
+    progressWindow_->hide();
+    hintPanel_->hide();
+    setBusyCursor(false);
+    setBusy(false);
+    updateActions();
+    session_.asker->tell(refusal->reason, core::Severity::Warning);
+    return;
+  }
+  scanStarted_ = std::chrono::steady_clock::now();
+  serveTimer_.start();
+  statusTimer_.start();
+  updateActions();
+}
+
+core::ScanObserver TResultsPage::scanObserver() {
+  // The scan may outlive the page when the window closes first.
+  const QPointer<TResultsPage> self(this);
+  core::ScanObserver observer;
+  observer.progress = [self](int kind, int position, int maximum) {
+    if (!self) return;
+    ++self->callsServed_;
+    if (kind != scan::kStatusMain) {
+      self->subPosition_ = position;
+      self->subMaximum_ = maximum;
+      return;
+    }
+    self->position_ = position;
+    self->maximum_ = maximum;
+    if (self->progressWindow_->isVisible()) self->progressWindow_->showProgress(position, maximum);
+  };
+  observer.statusText = [self](int kind, const std::string& text) {
+    if (!self) return;
+    ++self->callsServed_;
+    if (kind < 0 || static_cast<std::size_t>(kind) >= self->statusTexts_.size()) return;
+    self->statusTexts_[static_cast<std::size_t>(kind)] = text;
+    if (kind == scan::kStatusProduct) self->progressWindow_->showProduct(QString::fromStdString(text));
+  };
+  observer.ruleId = [self](const std::string& ruleId) {
+    if (!self) return;
+    ++self->callsServed_;
+    self->ruleId_ = ruleId;
+  };
+  observer.phase = [self](int phase) {
+    if (!self) return;
+    ++self->callsServed_;
+    self->phase_ = phase;
+  };
+  observer.resultShown = [self](NodeId node) {
+    if (!self) return;
+    ++self->callsServed_;
+    self->model_->nodeShown(node);
+  };
+  observer.finished = [self] {
+    if (self) self->scanFinished();
+  };
+  observer.warning = [self, &s = session_](const std::string& text) {
+    if (self && !s.mode.TaskbarHide) s.asker->tell(text, core::Severity::Warning);
+    else s.warnings.push_back(text);
+  };
+  return observer;
+}
+
+void TResultsPage::serveScan() {
+  // A dialog shown by one of the scan's calls runs this timer too; the
+  // scan waits for that call, so there is nothing else to serve.
+  if (serving_) return;
+  serving_ = true;
+  const auto until = std::chrono::steady_clock::now() + kServeBudget;
+  for (;;) {
+    const unsigned before = callsServed_;
+    session_.calls.servePending();
+    if (callsServed_ == before || !scanning_ || std::chrono::steady_clock::now() >= until) break;
+    std::this_thread::yield();
+  }
+  serving_ = false;
+  if (stopWanted_) {
+    stopWanted_ = false;
+    stopScan();
+  }
+}
+
+void TResultsPage::showScanStatus() {
+  if (!scanning_) return;
+  for (std::size_t panel = 0; panel < statusPanels_.size(); ++panel)
+    statusPanels_[panel]->setText(QString::fromStdString(statusTexts_[panel]));
+  const std::string main = core::scanStatusText(phase_, position_, maximum_, statusTexts_[scan::kStatusProduct],
+                                                ruleId_, session_.mode.Verbose);
+  if (!main.empty()) statusPanels_[scan::kStatusMain]->setText(QString::fromStdString(main));
+  if (phase_ != scan::kPhaseEnded && session_.scanThread && stop_->isVisible()) {
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - scanStarted_).count();
+    statusPanels_[scan::kStatusRemaining]->setText(QString::fromStdString(
+        core::remainingTimeText(session_.scanThread->estimatedTotalSeconds() - elapsed)));
+  }
+  subProgress_->setVisible(subMaximum_ > 0);
+  subProgress_->setValue(core::progressPercent(subPosition_, subMaximum_));
+  mainProgress_->setValue(core::progressPercent(position_, maximum_));
+}
+
+void TResultsPage::scanFinished() {
+  serveTimer_.stop();
+  statusTimer_.stop();
+  scanning_ = false;
+  stopWanted_ = false;
+  // The end-of-scan handling sorted the tree.
+  model_->reload();
+  hintPanel_->hide();
+  progressPanel_->hide();
+  progressWindow_->hide();
+  statusPanels_[scan::kStatusMain]->setText(QString::fromStdString(statusTexts_[scan::kStatusMain]));
+  statusPanels_[scan::kStatusRemaining]->setText(QStringLiteral("00:00"));
+  setBusyCursor(false);
+  showThisPage();
+  // A fix after the scan may want one more scan; that one's fix wants none,
+  // so a problem that keeps coming back cannot keep the window scanning.
+  // It starts once the scan that asked has returned from this event.
+  const bool rescan = session_.rescanAfterFix && !rescanned_;
+  session_.rescanAfterFix = false;
+  if (rescan) {
+    rescanned_ = true;
+    QTimer::singleShot(0, this, &TResultsPage::beginScan);
+  } else {
+    setBusy(false);
+  }
+  updateActions();
+}
+
+void TResultsPage::stopScan() {
+  if (!scanning_ || !session_.scanThread) return;
+  // Stopping waits for the scan, and the scan waits for the call being
+  // served: the stop follows once that call has returned.
+  if (serving_) {
+    stopWanted_ = true;
+    updateActions();
+    return;
+  }
+  session_.mode.AutoClose = false;
+  stop_->setEnabled(false);
+  pause_->setEnabled(false);
+  hintPanel_->hide();
+  serving_ = true;
+  session_.scanThread->StopScan();
+  serving_ = false;
+}
+
+void TResultsPage::pauseScan() {
+  scan::TScanThread* thread = session_.scanThread.get();
+  if (!thread || !scanning_) {
+    pause_->setVisible(false);
+    return;
+  }
+  if (thread->Paused()) {
+    thread->Resume();
+    pause_->setText(message("ResultsPausePause"));
+  } else {
+    thread->Pause();
+    pause_->setText(message("ResultsPauseResume"));
+  }
+}
+
+void TResultsPage::fixSelected() {
+  // Also reached from the event loop of the fix's own questions.
+  if (busy_ || !session_.scanThread) return;
+  setBusy(true);
+  updateActions();
+  information_->hide();
+  setBusyCursor(true);
+  fix::FixRunReport report;
+  std::string failure;
+  try {
+    report = core::fixCheckedItems(session_);
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  setBusyCursor(false);
+  model_->refresh();
+  setBusy(false);
+  updateActions();
+  if (!failure.empty()) {
+    session_.asker->tell("Unexpected error in fixing problems\n(" + failure + ")", core::Severity::Error);
+    return;
+  }
+  if (!report.finalMessage.empty() && !session_.mode.TaskbarHide) {
+    std::string text = report.finalMessage;
+    for (const std::string& problem : report.problems) text += "\n" + problem;
+    session_.asker->tell(text, report.failed > 0 ? core::Severity::Warning : core::Severity::Information);
+  }
+  if (!report.cancelled && session_.settings.ReadSetting(kRerunAfterFixSetting, false)) checkAll();
+}
+
+void TResultsPage::selectAll() {
+  selection_.SelectAll();
+  model_->refresh();
+  updateActions();
+}
+
+void TResultsPage::setProductChecked(bool checked) {
+  if (const auto focused = focusedNode()) selection_.SetProductChecked(*focused, checked);
+  model_->refresh();
+  updateActions();
+}
+
+void TResultsPage::excludeDetections() {
+  selection_.ExcludeDetections(selectedNodes(), session_.exclusions[rules::ExclusionFile::Single]);
+  model_->refresh();
+  updateActions();
+}
+
+void TResultsPage::excludeProducts() {
+  selection_.ExcludeProducts(selectedNodes(), session_.exclusions[rules::ExclusionFile::Bots]);
+  model_->refresh();
+  updateActions();
+}
+
+void TResultsPage::jumpToLocation(bool helperVariant) {
+  const auto focused = focusedNode();
+  if (!focused || !session_.target) return;
+  const scan::ResultsTree::Node& node = session_.resultsTree.node(*focused);
+  if (node.isProduct()) return;
+  launchLocation(core::planLaunch(*node.item, helperVariant, core::readHelperPrograms(session_),
+                                  session_.target->drives()),
+                 *session_.asker);
+}
+
+void TResultsPage::clearList() {
+  if (busy_) return;
+  model_->clear();
+  session_.resultsTree.Clear();
+  selection_.Reset();
+  updateActions();
+}
+
+void TResultsPage::showFileSetMenu() {
+  fileSetMenu_->clear();
+  const std::vector<rules::FileSet>& sets = session_.ruleFiles.fileSets.items();
+  for (std::size_t index = 0; index < sets.size(); ++index) {
+    QAction* action = fileSetMenu_->addAction(QString::fromStdString(sets[index].caption));
+    action->setObjectName(QStringLiteral("miFileset%1").arg(index));
+    action->setCheckable(true);
+    action->setChecked(sets[index].checked);
+    connect(action, &QAction::triggered, this, [this, index](bool checked) {
+      session_.ruleFiles.fileSets.setChecked(index, checked, [this](const std::string& question) {
+        return session_.asker->ask(core::Question{"IncludeFileForeign", question, core::Buttons::YesNo,
+                                                  core::Answer::No}) == core::Answer::Yes;
+      });
+    });
+  }
+  fileSetMenu_->popup(QCursor::pos());
+}
+
+void TResultsPage::hideHint(bool forGood) {
+  hintPanel_->hide();
+  if (forGood) session_.settings.WriteSetting(kHintSetting, false);
+}
+
+void TResultsPage::loadLayout(const config::IniFile& ini, std::string_view section) {
+  for (std::size_t column = 0; column < kColumnWidths.size(); ++column)
+    tree_->setColumnWidth(static_cast<int>(column), readNumber(ini, section, kColumnWidths[column]));
+  const auto maximized = ini.read(section, kSplitterMaximized);
+  splitterMaximized_ = !maximized || *maximized != "0";
+  splitterRestorePos_ = readNumber(ini, section, kSplitterRestorePos);
+  if (!splitterMaximized_) splitter_->setSizes({splitter_->width() - splitterRestorePos_, splitterRestorePos_});
+}
+
+void TResultsPage::saveLayout(config::IniFile& ini, std::string_view section) const {
+  for (std::size_t column = 0; column < kColumnWidths.size(); ++column)
+    ini.write(section, kColumnWidths[column].key, std::to_string(tree_->columnWidth(static_cast<int>(column))));
+  // The information panel keeps its width while it is hidden.
+  const bool shown = information_->isVisible() && information_->width() > 0;
+  ini.write(section, kSplitterMaximized, shown ? "0" : (splitterMaximized_ ? "1" : "0"));
+  ini.write(section, kSplitterRestorePos.key, std::to_string(shown ? information_->width() : splitterRestorePos_));
 }
 
 }  // namespace kv::ui
