@@ -1,7 +1,109 @@
 #include "ui/download_folders_page.h"
 
-namespace kv::ui {
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <algorithm>
 
-TDownloadFoldersPage::TDownloadFoldersPage(core::Session& session, QWidget* parent) : Page("tabDirs", session, parent) {}
+#include "core/download_folder_choice.h"
+
+namespace kv::ui {
+namespace {
+
+// The local folders among dropped URLs.
+std::vector<std::filesystem::path> droppedFolders(const QMimeData* data) {
+  std::vector<std::filesystem::path> folders;
+  if (!data || !data->hasUrls()) return folders;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile() && QFileInfo(url.toLocalFile()).isDir())
+      folders.emplace_back(url.toLocalFile().toStdString());
+  return folders;
+}
+
+}  // namespace
+
+TDownloadFoldersPage::TDownloadFoldersPage(core::Session& session, QWidget* parent)
+    : Page("tabDirs", session, parent), list_(new QListWidget(this)), subfolders_(new QCheckBox(this)) {
+  list_->setObjectName(QStringLiteral("lvDirs"));
+  list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  subfolders_->setObjectName(QStringLiteral("cbDirsSubfolders"));
+  subfolders_->setText(QStringLiteral("Check sub-directories of the above."));
+  body()->addWidget(list_, 1);
+  body()->addWidget(subfolders_);
+  // The list itself takes no drops, so they reach the page.
+  setAcceptDrops(true);
+
+  connect(addToolAction("aDirsAdd", QStringLiteral("&Add...")), &QAction::triggered, this,
+          &TDownloadFoldersPage::add);
+  remove_ = addToolAction("aDirsRemove", QStringLiteral("&Remove"));
+  connect(remove_, &QAction::triggered, this, &TDownloadFoldersPage::remove);
+  connect(list_, &QListWidget::itemSelectionChanged, this, &TDownloadFoldersPage::updateActions);
+  connect(subfolders_, &QCheckBox::toggled, this, &TDownloadFoldersPage::subfoldersChanged);
+  pageShown();
+}
+
+void TDownloadFoldersPage::pageShown() {
+  list_->clear();
+  for (const std::string& folder : session_.downloadFolders) list_->addItem(QString::fromStdString(folder));
+  const QSignalBlocker quiet(subfolders_);
+  subfolders_->setChecked(session_.productKeyValues.checkDownloadSubs);
+  updateActions();
+}
+
+bool TDownloadFoldersPage::addHostFolder(const std::filesystem::path& folder) {
+  const auto windowsPath = core::downloadFolderOf(session_.target->drives(), folder);
+  if (!windowsPath) {
+    session_.asker->tell("The folder " + folder.string() +
+                             " is not on the Windows installation being worked on; only its own folders can be "
+                             "download folders.",
+                         core::Severity::Error);
+    return false;
+  }
+  if (!core::addDownloadFolder(session_.downloadFolders, *windowsPath)) return false;
+  list_->addItem(QString::fromStdString(*windowsPath));
+  return true;
+}
+
+void TDownloadFoldersPage::add() {
+  const auto folder = session_.asker->askFile(
+      core::FileQuestion{"DownloadFolderAdd", "Add a download folder", core::FileChoice::Folder, "",
+                         session_.target->drives().root('C').value_or(std::filesystem::path())});
+  if (folder) addHostFolder(*folder);
+}
+
+void TDownloadFoldersPage::remove() {
+  for (QListWidgetItem* item : list_->selectedItems()) {
+    const std::string folder = item->text().toStdString();
+    std::erase(session_.downloadFolders, folder);
+    delete item;
+  }
+  updateActions();
+}
+
+void TDownloadFoldersPage::subfoldersChanged(bool checked) {
+  session_.productKeyValues.checkDownloadSubs = checked;
+  try {
+    session_.config->WriteBool("", "CheckDownloadSubs", config::ConfigScope::User, checked);
+  } catch (const std::exception& e) {
+    session_.asker->tell(std::string("Could not store the choice: ") + e.what(), core::Severity::Warning);
+  }
+}
+
+void TDownloadFoldersPage::updateActions() { remove_->setEnabled(!list_->selectedItems().isEmpty()); }
+
+void TDownloadFoldersPage::dragEnterEvent(QDragEnterEvent* event) {
+  if (!droppedFolders(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void TDownloadFoldersPage::dragMoveEvent(QDragMoveEvent* event) {
+  if (!droppedFolders(event->mimeData()).empty()) event->acceptProposedAction();
+}
+
+void TDownloadFoldersPage::dropEvent(QDropEvent* event) {
+  const auto folders = droppedFolders(event->mimeData());
+  for (const auto& folder : folders) addHostFolder(folder);
+  if (!folders.empty()) event->acceptProposedAction();
+}
 
 }  // namespace kv::ui

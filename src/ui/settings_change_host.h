@@ -1,0 +1,43 @@
+// What the settings page does for the reactions to a change of the tree:
+// questions through the session's asker, the modes through the window's
+// actions, the system-start entry on the host.
+#pragma once
+
+#include <QWidget>
+#include <string>
+
+#include "config/setting_reactions.h"
+#include "core/session.h"
+
+namespace kv::ui {
+
+class SettingsChangeHost final : public config::SettingChangeHost {
+ public:
+  // `page` finds the window whose mode actions it triggers.
+  SettingsChangeHost(core::Session& session, QWidget& page) : session_(session), page_(page) {}
+
+  // The path of the node the user is changing, set before its reactions run.
+  void changing(std::string path) { changing_ = std::move(path); }
+
+  bool ScreenReader() const override { return session_.mode.BlindUser; }
+  bool AskYesNo(std::string_view messageKey) override;
+  // The dialogs of these settings are not offered by the window: each
+  // keeps what is stored and the user's change stands.
+  std::optional<int> AskDelay(const config::DelayDialog& dialog, int current) override;
+  bool EditWaitPrograms() override { return true; }
+  bool EditAlertSounds(config::SettingsTree&) override { return true; }
+  bool EditViewers(config::SettingsTree&) override { return true; }
+  bool EditProxy() override { return true; }
+  void SetEasyMode(bool easy) override;
+  void SetBlindUser(bool on) override { session_.mode.BlindUser = on; }
+  void SetOneProcessor(bool on) override { session_.affinity.setOneProcessor(on); }
+  // Rewrites the system-start entry when a setting of it changed.
+  void ApplyAfterChange(const config::SettingsTree& tree) override;
+
+ private:
+  core::Session& session_;
+  QWidget& page_;
+  std::string changing_;
+};
+
+}  // namespace kv::ui
