@@ -13,6 +13,9 @@
 namespace kv::ui {
 namespace {
 
+// Details run long; the file names after them stay in sight.
+constexpr int kDetailsWidth = 420;
+
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
 std::string detailsOf(const std::string& productText) {
@@ -63,6 +66,11 @@ void TProductExclusionsPage::rebuildTabs() {
     QTreeWidget* list = addTab(text(file.DisplayName), QStringLiteral("lvExcludeProducts%1").arg(++number), false);
     for (const std::string& product : file.Products)
       addRow(list, rules::productNameOf(product), detailsOf(product), {});
+  }
+  for (int i = 0; i < tabs_->count(); ++i) {
+    auto* list = static_cast<QTreeWidget*>(tabs_->widget(i));
+    list->resizeColumnToContents(0);
+    list->setColumnWidth(1, kDetailsWidth);
   }
   tabs_->setCurrentIndex(current >= 0 && current < tabs_->count() ? current : 0);
   showExclusions(visibleList());

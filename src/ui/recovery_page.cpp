@@ -22,6 +22,8 @@ enum RowKind { kProductRow = 1, kBackupRow, kDamagedRow };
 
 constexpr const char* kColumnWidthKeys[] = {"ListRecovery.Column0.Width", "ListRecovery.Column1.Width"};
 constexpr int kColumnWidthDefaults[] = {210, 100};
+// Holds a product's count or a backup's image.
+constexpr int kTypeColumnWidth = 40;
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
@@ -93,6 +95,8 @@ TRecoveryPage::TRecoveryPage(core::Session& session, QWidget* parent)
   tree_->setColumnCount(3);
   tree_->setHeaderLabels({QStringLiteral("Backup"), QStringLiteral("Date"), QString()});
   tree_->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
+  tree_->header()->setStretchLastSection(false);
+  tree_->setColumnWidth(2, kTypeColumnWidth);
   tree_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(tree_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { popup_->popup(tree_->viewport()->mapToGlobal(at)); });
