@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QStatusBar>
 #include <QToolButton>
+#include <algorithm>
 #include <charconv>
 #include <thread>
 
@@ -29,8 +30,10 @@ namespace {
 
 constexpr int kStatusTimerMs = 100;
 // The scan waits for each of its calls, so they are looked for often, and
-// while they keep coming a little longer each time.
+// while they keep coming a little longer each time; a scan that calls
+// nothing for a while (paused, walking folders) is looked at less often.
 constexpr int kServeTimerMs = 1;
+constexpr int kIdleServeTimerMs = 16;
 constexpr std::chrono::milliseconds kServeBudget{8};
 constexpr const char* kHintSetting = "Look\\HintOfTheDay";
 constexpr const char* kExpertButtonsSetting = "Expert\\ShowResultsButtons";
@@ -353,7 +356,7 @@ void TResultsPage::beginScan() {
     return;
   }
   scanStarted_ = std::chrono::steady_clock::now();
-  serveTimer_.start();
+  serveTimer_.start(kServeTimerMs);
   statusTimer_.start();
   updateActions();
 }
@@ -411,6 +414,7 @@ void TResultsPage::serveScan() {
   // scan waits for that call, so there is nothing else to serve.
   if (serving_) return;
   serving_ = true;
+  const unsigned first = callsServed_;
   const auto until = std::chrono::steady_clock::now() + kServeBudget;
   for (;;) {
     const unsigned before = callsServed_;
@@ -419,6 +423,10 @@ void TResultsPage::serveScan() {
     std::this_thread::yield();
   }
   serving_ = false;
+  if (scanning_) {
+    const int interval = callsServed_ != first ? kServeTimerMs : std::min(2 * serveTimer_.interval(), kIdleServeTimerMs);
+    if (interval != serveTimer_.interval()) serveTimer_.setInterval(interval);
+  }
   if (stopWanted_) {
     stopWanted_ = false;
     stopScan();

@@ -41,7 +41,6 @@ class TResultsPage : public Page {
 
   QTreeView& tree() const { return *tree_; }
   TResultsModel& model() const { return *model_; }
-  TformProgress& progressWindow() const { return *progressWindow_; }
 
  signals:
   void busyChanged(bool busy);

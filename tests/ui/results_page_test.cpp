@@ -136,6 +136,16 @@ TEST_F(ResultsPageTest, SelectAllChecksTheFixableResultsAndTheFixMarksThemDone) 
     }
   }
 
+  // A click on one result's box changes that result alone.
+  const std::vector<QModelIndex> funBarResults = childRows(productRow("FunBar"));
+  ASSERT_TRUE(model().setData(funBarResults[1], Qt::Unchecked, Qt::CheckStateRole));
+  EXPECT_FALSE(node(funBarResults[1]).item->FChecked);
+  EXPECT_EQ(checkState(productRow("FunBar")), Qt::PartiallyChecked);
+  for (const QModelIndex& result : funBarResults)
+    EXPECT_EQ(node(result).item->FChecked, result != funBarResults[1]) << node(result).item->FFullKey;
+  ASSERT_TRUE(model().setData(funBarResults[1], Qt::Checked, Qt::CheckStateRole));
+  EXPECT_EQ(checkState(productRow("FunBar")), Qt::Checked);
+
   asker_->answer("ResultsFixConfirmation", core::Answer::Yes);
   trigger("aResultsFixSelected");
   EXPECT_FALSE(page().busy());
