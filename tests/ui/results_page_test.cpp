@@ -1,7 +1,9 @@
 // The results page over scans of the demo installation: the tree as the
 // scan fills it, selecting, fixing and excluding results, the actions the
 // focused node offers, and what a running scan or fix keeps from starting.
+#include <QClipboard>
 #include <QColor>
+#include <QGuiApplication>
 #include <QFont>
 #include <QItemSelectionModel>
 #include <algorithm>
@@ -27,6 +29,10 @@ using NodeId = scan::ResultsTree::NodeId;
 
 class ResultsPageTest : public WindowTest {
  protected:
+  ResultsPageTest() = default;
+  explicit ResultsPageTest(const std::function<void(const std::filesystem::path&)>& prepare)
+      : WindowTest({}, prepare) {}
+
   ui::TResultsPage& page() { return window().resultsPage(); }
   ui::TResultsModel& model() { return page().model(); }
   const scan::ResultsTree& tree() { return session().resultsTree; }
@@ -332,6 +338,51 @@ TEST_F(ResultsPageTest, NeitherFixNorScanStartsWhileTheFixAsks) {
   EXPECT_EQ(session().scanThread.get(), scanned);
   EXPECT_FALSE(page().busy());
   EXPECT_EQ(asker.told.size(), 1u);
+}
+
+std::string fileText(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(ResultsPageTest, ReportsGoToTheChosenFileInItsFormatAndToTheClipboard) {
+  EXPECT_FALSE(enabled("aResultsSaveToFile")) << "no scan yet";
+  scan();
+  trigger("aResultsCopyToClipboard");
+  const std::string copied = QGuiApplication::clipboard()->text().toStdString();
+  EXPECT_NE(copied.find("FunBar: "), std::string::npos);
+
+  struct Case {
+    const char* name;
+    std::string text;  // what the file begins with
+  };
+  for (const Case& c : {Case{"report.txt", copied + "\r\n"}, Case{"report.HTML", "<!doctype html"},
+                        Case{"report.xml", "<?xml version=\"1.0\""}}) {
+    const std::filesystem::path file = dir_.path() / c.name;
+    asker_->answerFile("ResultsSaveToFile", file);
+    trigger("aResultsSaveToFile");
+    EXPECT_EQ(fileText(file).substr(0, c.text.size()), c.text) << c.name;
+  }
+}
+
+class ResultsPageWithoutMainRuleFileTest : public ResultsPageTest {
+ protected:
+  ResultsPageWithoutMainRuleFileTest()
+      : ResultsPageTest([](const std::filesystem::path& program) {
+          std::filesystem::remove(program / "Includes" / "Tarvexs.tvi");
+        }) {}
+};
+
+TEST_F(ResultsPageWithoutMainRuleFileTest, ARefusedScanSaysWhyAndLeavesTheWindowReady) {
+  trigger("aCheckAll");
+  EXPECT_FALSE(page().busy());
+  EXPECT_FALSE(session().scanThread);
+  EXPECT_EQ(asker_->told, (std::vector<std::string>{config::Message("WarningIncludeUpdatesNeeded")}));
+  EXPECT_TRUE(enabled("aCheckAll"));
+  EXPECT_TRUE(enabled("aExit"));
+  EXPECT_FALSE(action("aStopCheck")->isVisible());
 }
 
 TEST_F(ResultsPageTest, HelperProgramsComeFromTheSettingsAndTheHelpersSection) {
