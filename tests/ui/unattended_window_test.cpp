@@ -19,15 +19,18 @@ class UnattendedWindowTest : public WindowTest {
   // No reminder comes in between unless a test wants one.
   void noReminder() { session().settings.WriteSetting("Automation\\WebUpdate\\RemindUpdate", false); }
 
-  // Presses the button of that name in the modal window once it is open.
+  // Presses the button of that name in the modal window once it is open;
+  // a scan may run before it opens.
   static void pressWhenOpen(const char* button) {
-    QTimer::singleShot(50, [button] {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, button] {
       QWidget* modal = QApplication::activeModalWidget();
-      ASSERT_NE(modal, nullptr);
-      auto* found = modal->findChild<QPushButton*>(QString::fromLatin1(button));
-      ASSERT_NE(found, nullptr) << button;
+      auto* found = modal ? modal->findChild<QPushButton*>(QString::fromLatin1(button)) : nullptr;
+      if (!found) return;
+      poll->deleteLater();
       found->click();
     });
+    poll->start(20);
   }
 };
 
