@@ -154,6 +154,14 @@ TEST_F(RecoveryPageTest, PurgeDeletesOnlyTheCheckedArchiveAndNoKeepsEverything) 
   EXPECT_EQ(product->text(2), QStringLiteral("1"));
   // Purging restores nothing.
   EXPECT_FALSE(runValueOnDisk());
+
+  // Without confirmations the purge goes ahead unasked.
+  ASSERT_TRUE(session().settings.WriteSetting("Main\\Confirmation", false));
+  asker_->asked.clear();
+  trigger("aRecoverySelectAll");
+  trigger("aRecoveryPurge");
+  EXPECT_TRUE(asker_->asked.empty());
+  EXPECT_TRUE(archives().empty());
 }
 
 TEST_F(RecoveryPageTest, OldBackupsAreGreyAndSelectedByAgeDamagedArchivesAreListed) {
