@@ -14,6 +14,10 @@
 
 namespace kv::ui {
 
+// A positive whole number of the layout section; `fallback` when it is
+// absent or not one.
+int layoutNumber(const config::IniFile& ini, std::string_view section, std::string_view key, int fallback);
+
 class Page : public QWidget {
   Q_OBJECT
  public:

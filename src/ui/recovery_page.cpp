@@ -5,12 +5,12 @@
 #include <QStyle>
 
 #include <algorithm>
-#include <charconv>
 #include <map>
 
 #include "config/messages.h"
 #include "core/recovery_list.h"
 #include "ui/actions.h"
+#include "ui/first_column_fill.h"
 
 namespace kv::ui {
 namespace {
@@ -96,7 +96,9 @@ TRecoveryPage::TRecoveryPage(core::Session& session, QWidget* parent)
   tree_->setHeaderLabels({QStringLiteral("Backup"), QStringLiteral("Date"), QString()});
   tree_->headerItem()->setTextAlignment(1, Qt::AlignRight | Qt::AlignVCenter);
   tree_->header()->setStretchLastSection(false);
+  tree_->setColumnWidth(1, kColumnWidthDefaults[1]);
   tree_->setColumnWidth(2, kTypeColumnWidth);
+  backupColumn_ = new FirstColumnFill(tree_, kColumnWidthDefaults[0]);
   tree_->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(tree_, &QWidget::customContextMenuRequested, this,
           [this](const QPoint& at) { popup_->popup(tree_->viewport()->mapToGlobal(at)); });
@@ -262,20 +264,13 @@ void TRecoveryPage::recover(bool restore) {
 }
 
 void TRecoveryPage::loadLayout(const config::IniFile& ini, std::string_view section) {
-  for (int column = 0; column < 2; ++column) {
-    int width = kColumnWidthDefaults[column];
-    if (const auto stored = ini.read(section, kColumnWidthKeys[column])) {
-      int value = 0;
-      const auto [end, ec] = std::from_chars(stored->data(), stored->data() + stored->size(), value);
-      if (ec == std::errc() && end == stored->data() + stored->size() && value > 0) width = value;
-    }
-    tree_->setColumnWidth(column, width);
-  }
+  backupColumn_->setWidth(layoutNumber(ini, section, kColumnWidthKeys[0], kColumnWidthDefaults[0]));
+  tree_->setColumnWidth(1, layoutNumber(ini, section, kColumnWidthKeys[1], kColumnWidthDefaults[1]));
 }
 
 void TRecoveryPage::saveLayout(config::IniFile& ini, std::string_view section) const {
-  for (int column = 0; column < 2; ++column)
-    ini.write(section, kColumnWidthKeys[column], std::to_string(tree_->columnWidth(column)));
+  ini.write(section, kColumnWidthKeys[0], std::to_string(backupColumn_->width()));
+  ini.write(section, kColumnWidthKeys[1], std::to_string(tree_->columnWidth(1)));
 }
 
 }  // namespace kv::ui

@@ -13,6 +13,8 @@
 
 namespace kv::ui {
 
+class FirstColumnFill;
+
 class TRecoveryPage : public Page {
   Q_OBJECT
  public:
@@ -44,6 +46,7 @@ class TRecoveryPage : public Page {
   QLabel* hideInfo_;
   QProgressBar* progress_;
   QTreeWidget* tree_;
+  FirstColumnFill* backupColumn_ = nullptr;
   QMenu* popup_;
   QAction* selectProduct_;
   QAction* selectProductOnly_;

@@ -9,7 +9,6 @@
 #include <QStatusBar>
 #include <QToolButton>
 #include <algorithm>
-#include <charconv>
 #include <thread>
 
 #include "config/messages.h"
@@ -17,6 +16,7 @@
 #include "core/launch_plan.h"
 #include "core/scan_progress_text.h"
 #include "ui/actions.h"
+#include "ui/first_column_fill.h"
 #include "ui/location_launch.h"
 #include "ui/main_window.h"
 #include "ui/results_reports.h"
@@ -52,11 +52,7 @@ constexpr LayoutNumber kSplitterRestorePos{"SplitterResults.RestorePos", 232};
 QString message(const char* key) { return QString::fromStdString(config::Message(key)); }
 
 int readNumber(const config::IniFile& ini, std::string_view section, const LayoutNumber& number) {
-  const auto stored = ini.read(section, number.key);
-  if (!stored) return number.fallback;
-  int value = 0;
-  const auto [end, ec] = std::from_chars(stored->data(), stored->data() + stored->size(), value);
-  return ec == std::errc() && end == stored->data() + stored->size() && value > 0 ? value : number.fallback;
+  return layoutNumber(ini, section, number.key, number.fallback);
 }
 
 }  // namespace
@@ -149,9 +145,9 @@ void TResultsPage::buildBody() {
   tree_->setMouseTracking(true);
   tree_->header()->setObjectName(QStringLiteral("vstResultsHeader"));
   tree_->header()->setStretchLastSection(false);
-  for (int column = 0; column < static_cast<int>(kColumnWidths.size()); ++column)
-    tree_->setColumnWidth(column, kColumnWidths[static_cast<std::size_t>(column)].fallback);
+  tree_->setColumnWidth(1, kColumnWidths[1].fallback);
   tree_->setColumnWidth(TResultsModel::ColumnIcon, kIconColumnWidth);
+  problemColumn_ = new FirstColumnFill(tree_, kColumnWidths[0].fallback);
   information_ = new QTextBrowser(splitter_);
   information_->setObjectName(QStringLiteral("reProblemInformation"));
   information_->hide();
@@ -607,8 +603,8 @@ void TResultsPage::hideHint(bool forGood) {
 }
 
 void TResultsPage::loadLayout(const config::IniFile& ini, std::string_view section) {
-  for (std::size_t column = 0; column < kColumnWidths.size(); ++column)
-    tree_->setColumnWidth(static_cast<int>(column), readNumber(ini, section, kColumnWidths[column]));
+  problemColumn_->setWidth(readNumber(ini, section, kColumnWidths[0]));
+  tree_->setColumnWidth(1, readNumber(ini, section, kColumnWidths[1]));
   const auto maximized = ini.read(section, kSplitterMaximized);
   splitterMaximized_ = !maximized || *maximized != "0";
   splitterRestorePos_ = readNumber(ini, section, kSplitterRestorePos);
@@ -616,8 +612,8 @@ void TResultsPage::loadLayout(const config::IniFile& ini, std::string_view secti
 }
 
 void TResultsPage::saveLayout(config::IniFile& ini, std::string_view section) const {
-  for (std::size_t column = 0; column < kColumnWidths.size(); ++column)
-    ini.write(section, kColumnWidths[column].key, std::to_string(tree_->columnWidth(static_cast<int>(column))));
+  ini.write(section, kColumnWidths[0].key, std::to_string(problemColumn_->width()));
+  ini.write(section, kColumnWidths[1].key, std::to_string(tree_->columnWidth(1)));
   // The information panel keeps its width while it is hidden.
   const bool shown = information_->isVisible() && information_->width() > 0;
   ini.write(section, kSplitterMaximized, shown ? "0" : (splitterMaximized_ ? "1" : "0"));

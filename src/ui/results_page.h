@@ -25,6 +25,8 @@
 
 namespace kv::ui {
 
+class FirstColumnFill;
+
 class TResultsPage : public Page {
   Q_OBJECT
  public:
@@ -103,6 +105,7 @@ class TResultsPage : public Page {
   TResultsModel* model_ = nullptr;
   QSplitter* splitter_ = nullptr;
   QTreeView* tree_ = nullptr;
+  FirstColumnFill* problemColumn_ = nullptr;
   QTextBrowser* information_ = nullptr;
   QWidget* hintPanel_ = nullptr;
   QWidget* progressPanel_ = nullptr;

@@ -12,6 +12,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 
+#include "ui/results_model.h"
 #include "ui/results_page.h"
 #include "window_fixture.h"
 
@@ -22,10 +23,23 @@ class PageInventoryTest : public WindowTest {
  protected:
   PageInventoryTest() : WindowTest({"/advancedmode"}) {}
 
-  // Fills the results page the way a user does, so its picture shows results.
-  void scan() {
+  // Scans and fixes one product the way a user does, so that the pictures
+  // show results, fixed items and their backups.
+  void scanAndFixOneProduct(const std::string& product) {
     trigger("aCheckAll");
     ASSERT_TRUE(waitUntil([this] { return session().scanEnded && !window().resultsPage().busy(); }));
+    trigger("aResultsDeselect");
+    ui::TResultsModel& model = window().resultsPage().model();
+    for (int row = 0; row < model.rowCount(); ++row) {
+      const QModelIndex index = model.index(row, 0);
+      const auto& node = session().resultsTree.node(model.nodeAt(index));
+      if (node.isProduct() && node.name == product)
+        ASSERT_TRUE(model.setData(index, Qt::Checked, Qt::CheckStateRole));
+    }
+    asker_->answer("ResultsFixConfirmation", core::Answer::Yes);
+    trigger("aResultsFixSelected");
+    ASSERT_FALSE(asker_->told.empty());
+    ASSERT_EQ(asker_->told.back().rfind("2 problems fixed", 0), 0u) << asker_->told.back();
   }
 };
 
@@ -54,7 +68,7 @@ QString path(const QWidget* widget) {
 }
 
 TEST_F(PageInventoryTest, EveryPageIsPicturedAndEveryVisibleTextHasAnObjectName) {
-  scan();
+  scanAndFixOneProduct("FastDial");
   const QString folder = QStringLiteral(KV_SCREENSHOT_DIR);
   ASSERT_TRUE(QDir().mkpath(folder));
   window().resize(1000, 680);

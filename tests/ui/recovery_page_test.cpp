@@ -236,12 +236,12 @@ TEST_F(RecoveryPageTest, ColumnWidthsComeFromTheLayoutWithTheirDefaults) {
   config::IniFile ini;
   ini.write("Windows", "ListRecovery.Column1.Width", "not a number");
   page->loadLayout(ini, "Windows");
-  EXPECT_EQ(tree().columnWidth(0), 210);
+  EXPECT_GE(tree().columnWidth(0), 210) << "the backup column may take the room left, never less";
   EXPECT_EQ(tree().columnWidth(1), 100);
 
   ini.write("Windows", "ListRecovery.Column0.Width", "333");
   page->loadLayout(ini, "Windows");
-  EXPECT_EQ(tree().columnWidth(0), 333);
+  EXPECT_GE(tree().columnWidth(0), 333);
   config::IniFile saved;
   page->saveLayout(saved, "Windows");
   EXPECT_EQ(saved.read("Windows", "ListRecovery.Column0.Width"), "333");

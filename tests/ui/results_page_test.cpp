@@ -416,10 +416,11 @@ TEST_F(ResultsPageTest, ColumnWidthsAndTheSplitterKeepTheirDefaultsAndStoredValu
   stored.write("Windows", "ListResults.Column1.Width", "not a number");
   stored.write("Windows", "SplitterResults.RestorePos", "180");
   page().loadLayout(stored, "Windows");
-  EXPECT_EQ(page().tree().columnWidth(0), 333);
+  EXPECT_GE(page().tree().columnWidth(0), 333) << "the problem column may take the room left, never less";
   EXPECT_EQ(page().tree().columnWidth(1), 100);
   config::IniFile again;
   page().saveLayout(again, "Windows");
+  EXPECT_EQ(again.read("Windows", "ListResults.Column0.Width"), "333");
   EXPECT_EQ(again.read("Windows", "SplitterResults.RestorePos"), "180");
 }
 
