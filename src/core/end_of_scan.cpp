@@ -16,12 +16,6 @@ namespace fs = std::filesystem;
 namespace {
 
 // Reports say what each named file on the target is.
-scan::ReportOptions reportOptions(const Session& s) {
-  scan::ReportOptions options;
-  if (s.target) options.fileProperties = scan::targetFileProperties(s.target->drives());
-  return options;
-}
-
 // The plain-text report appended to "Logs/Checks.txt" (or its dated form).
 void writeCheckReport(Session& s, const scan::TMyScanResultsList& results, std::time_t now) {
   if (!s.settings.ReadSetting("Logfile\\WriteCheckLog", true)) return;
@@ -65,6 +59,12 @@ void writeResultsXml(Session& s, const scan::TMyScanResultsList& results) {
 }
 
 }  // namespace
+
+scan::ReportOptions reportOptions(const Session& s) {
+  scan::ReportOptions options;
+  if (s.target) options.fileProperties = scan::targetFileProperties(s.target->drives());
+  return options;
+}
 
 fs::path resultsXmlLocation(const Session& s) {
   std::string configured;

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "core/session.h"
+#include "scan/report_format.h"
 
 namespace kv::core {
 
@@ -16,6 +17,10 @@ inline constexpr const char* kResultsXmlFile = "results.xml";
 // "results.xml", or the data folder's when the program folder is not
 // writable.
 std::filesystem::path resultsXmlLocation(const Session& s);
+
+// How the reports of the last scan read the files its results name: on the
+// target's drives.
+scan::ReportOptions reportOptions(const Session& s);
 
 // Runs on the main thread when the scan has ended. Write errors are noted in
 // the session's warnings and passed over.

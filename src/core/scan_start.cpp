@@ -79,12 +79,6 @@ std::vector<std::string> usedRuleFiles(const Session& s) {
   return names;
 }
 
-scan::ReportOptions reportOptions(const Session& s) {
-  scan::ReportOptions options;
-  if (s.target) options.fileProperties = scan::targetFileProperties(s.target->drives());
-  return options;
-}
-
 std::optional<ScanRefusal> startScan(Session& s, ScanObserver observer) {
   if (!fs::exists(s.programFolder / "Includes" / kMainRuleFile)) return ScanRefusal{config::Message("WarningIncludeUpdatesNeeded")};
   s.scanThread.reset();

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "core/session.h"
-#include "scan/report_format.h"
 
 namespace kv::core {
 
@@ -39,10 +38,6 @@ struct ScanObserver {
 
 // The names of the checked rule files, as the reports mark them in use.
 std::vector<std::string> usedRuleFiles(const Session& s);
-
-// How the reports of the last scan read the files its results name: on the
-// target's drives.
-scan::ReportOptions reportOptions(const Session& s);
 
 // Frees a previous scan and starts a new one in `s.scan`. Refused when the
 // program folder has no "Includes/Tarvexs.tvi".

@@ -8,6 +8,7 @@
 
 #include "config/messages.h"
 #include "config/program_identity.h"
+#include "core/end_of_scan.h"
 #include "core/scan_start.h"
 #include "rules/ansi_case.h"
 #include "scan/report_save.h"
