@@ -34,6 +34,7 @@ TFilesetsPage::TFilesetsPage(core::Session& session, QWidget* parent)
   list_->header()->setObjectName(QStringLiteral("vstFilesetsHeader"));
   list_->setColumnHidden(kChecksum, true);
   list_->setColumnHidden(kDuration, true);
+  list_->header()->setSectionResizeMode(kCaption, QHeaderView::ResizeToContents);
   list_->header()->setSectionResizeMode(kDescription, QHeaderView::Stretch);
   list_->header()->setStretchLastSection(false);
   hint_->setObjectName(QStringLiteral("lFilesetsHint"));
@@ -91,7 +92,6 @@ void TFilesetsPage::rebuild() {
     rows_.push_back(row);
   }
   list_->expandAll();
-  list_->resizeColumnToContents(kCaption);
   showing_ = false;
   showMarks();
 }
