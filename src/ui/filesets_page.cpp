@@ -1,6 +1,8 @@
 #include "ui/filesets_page.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QStyle>
 #include <algorithm>
 
 #include "config/settings_startup.h"
@@ -34,7 +36,6 @@ TFilesetsPage::TFilesetsPage(core::Session& session, QWidget* parent)
   list_->header()->setObjectName(QStringLiteral("vstFilesetsHeader"));
   list_->setColumnHidden(kChecksum, true);
   list_->setColumnHidden(kDuration, true);
-  list_->header()->setSectionResizeMode(kCaption, QHeaderView::ResizeToContents);
   list_->header()->setSectionResizeMode(kDescription, QHeaderView::Stretch);
   list_->header()->setStretchLastSection(false);
   hint_->setObjectName(QStringLiteral("lFilesetsHint"));
@@ -92,8 +93,22 @@ void TFilesetsPage::rebuild() {
     rows_.push_back(row);
   }
   list_->expandAll();
+  fitCaptions();
   showing_ = false;
   showMarks();
+}
+
+void TFilesetsPage::fitCaptions() {
+  // Measured here: the view's own measure sees no rows while the page is
+  // hidden, which it is when the list is built.
+  const QFontMetrics metrics(list_->font());
+  const int box = list_->style()->pixelMetric(QStyle::PM_IndicatorWidth) + 4 * metrics.averageCharWidth();
+  int width = list_->header()->sectionSizeHint(kCaption);
+  for (QTreeWidgetItem* row : rows_) {
+    const int depth = row->parent() ? 2 : 1;
+    width = std::max(width, depth * list_->indentation() + box + metrics.horizontalAdvance(row->text(kCaption)));
+  }
+  list_->setColumnWidth(kCaption, width);
 }
 
 void TFilesetsPage::showMarks() {

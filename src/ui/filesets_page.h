@@ -18,6 +18,7 @@ class TFilesetsPage : public Page {
 
  private:
   void rebuild();
+  void fitCaptions();
   void showMarks();
   void showHint();
   void itemChanged(QTreeWidgetItem* item, int column);
