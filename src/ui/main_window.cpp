@@ -237,7 +237,7 @@ void TformMain::setDefaultMode() {
   modeAdvanced_->setChecked(false);
   session_.settings.WriteSetting(kEasyModeSetting, true);
   for (int section = 1; section < navigation_->sectionCount(); ++section) navigation_->setSectionVisible(section, false);
-  // Part 8.1's replacement web address is not read by this version, so the
+  // The administrator's replacement web address is not read by this version, so the
   // donations page stays reachable in Default mode.
   QAction* donations = findAction(*this, "aInfoDonations");
   if (!navigation_->holds(kSectionProgram, donations)) navigation_->addAction(kSectionProgram, donations);
