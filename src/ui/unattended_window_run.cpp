@@ -6,8 +6,8 @@
 #include "core/unattended_waits.h"
 #include "ui/actions.h"
 #include "ui/countdown_window.h"
+#include "ui/notice_dialog.h"
 #include "ui/results_page.h"
-#include "ui/update_reminder.h"
 
 namespace kv::ui {
 
@@ -21,9 +21,9 @@ bool runs(QDialog* dialog) {
 void remindOfUpdates(TformMain& window, core::Session& s) {
   const fix::BackupTime now = fix::LocalNow();
   if (!core::updateReminderDue(s, now)) return;
-  TformUpdateReminder reminder(&window);
-  const bool accepted = reminder.exec() == QDialog::Accepted;
-  core::updateReminderShown(s, now, accepted && reminder.dontRemindAgain());
+  const std::unique_ptr<TNoticeDialog> reminder(TNoticeDialog::updateReminder(&window));
+  reminder->exec();
+  core::updateReminderShown(s, now, reminder->notAgain());
 }
 
 // Keeps the window working while the scan, its end and the fix that may

@@ -8,7 +8,8 @@
 #include "config/program_identity.h"
 #include "ui/dialog_asker.h"
 #include "ui/main_window.h"
-#include "ui/start_windows.h"
+#include "ui/notice_dialog.h"
+#include "ui/loading_window.h"
 #include "ui/unattended_window_run.h"
 
 namespace kv::ui {
@@ -26,8 +27,9 @@ bool hasEnvironment(const char* name) {
 
 void showLegals(core::Session& session, QWidget* parent) {
   if (session.settings.ReadSetting(kLegalsSetting, false)) return;
-  TformLegals legals(parent);
-  if (legals.exec() == QDialog::Accepted && legals.dontShowAgain()) session.settings.WriteSetting(kLegalsSetting, true);
+  const std::unique_ptr<TNoticeDialog> legals(TNoticeDialog::legals(parent));
+  legals->exec();
+  if (legals->notAgain()) session.settings.WriteSetting(kLegalsSetting, true);
 }
 
 int runWindow(int& argc, char** argv, const core::SessionOpener& open, const core::CommandLine& commandLine) {

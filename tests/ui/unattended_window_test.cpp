@@ -1,12 +1,14 @@
 // The unattended sequence of a run with a window: its countdowns, the update
 // reminder, and scan, fix and close without anyone at the screen.
 #include <QApplication>
+#include <QCheckBox>
 #include <QPushButton>
 #include <QTimer>
 
 #include "core/unattended_waits.h"
 #include "platform/registry.h"
 #include "ui/countdown_window.h"
+#include "ui/notice_dialog.h"
 #include "ui/results_page.h"
 #include "ui/unattended_window_run.h"
 #include "window_fixture.h"
@@ -106,6 +108,25 @@ TEST_F(UnattendedWindowTest, ScanFixAndCloseRunWithoutAQuestion) {
   EXPECT_TRUE(asker_->asked.empty()) << asker_->asked.front();
   auto& registry = session().target->registry();
   EXPECT_FALSE(registry.keyExists(platform::RegRoot::LocalMachine, "SOFTWARE\\Wow6432Node\\FunBar"));
+}
+
+}  // namespace
+}  // namespace kv::test
+
+namespace kv::test {
+namespace {
+
+TEST_F(UnattendedWindowTest, ANoticeStopsComingOnlyWhenClosedWithOkAndItsBoxChecked) {
+  struct Case {
+    bool boxChecked, ok, notAgain;
+  };
+  for (const Case c : {Case{true, true, true}, Case{true, false, false}, Case{false, true, false}}) {
+    const std::unique_ptr<ui::TNoticeDialog> notice(ui::TNoticeDialog::updateReminder(&window()));
+    notice->findChild<QCheckBox*>(QStringLiteral("formUpdateReminderNotAgain"))->setChecked(c.boxChecked);
+    if (c.ok) notice->accept();
+    else notice->reject();
+    EXPECT_EQ(notice->notAgain(), c.notAgain) << c.boxChecked << c.ok;
+  }
 }
 
 }  // namespace
