@@ -208,7 +208,14 @@ void TformMain::buildMenus() {
     QMenu* sub = navigationMenu_->addMenu(navigation_->caption(section));
     sub->setObjectName(QStringLiteral("miNavigation%1").arg(section));
     for (QAction* action : navigation_->actions(section)) sub->addAction(action);
+    navigationMenus_.push_back(sub);
   }
+}
+
+// The menu repeats the sections, so a mode hides a section in both.
+void TformMain::setSectionShown(int section, bool shown) {
+  navigation_->setSectionVisible(section, shown);
+  navigationMenus_.at(section)->menuAction()->setVisible(shown);
 }
 
 Page* TformMain::currentPage() const { return qobject_cast<Page*>(stack_->currentWidget()); }
@@ -236,7 +243,7 @@ void TformMain::setDefaultMode() {
   modeEasy_->setChecked(true);
   modeAdvanced_->setChecked(false);
   session_.settings.WriteSetting(kEasyModeSetting, true);
-  for (int section = 1; section < navigation_->sectionCount(); ++section) navigation_->setSectionVisible(section, false);
+  for (int section = 1; section < navigation_->sectionCount(); ++section) setSectionShown(section, false);
   // The administrator's replacement web address is not read by this version, so the
   // donations page stays reachable in Default mode.
   QAction* donations = findAction(*this, "aInfoDonations");
@@ -254,7 +261,7 @@ void TformMain::setAdvancedMode() {
   modeAdvanced_->setChecked(true);
   modeEasy_->setChecked(false);
   session_.settings.WriteSetting(kEasyModeSetting, false);
-  for (int section = 0; section < navigation_->sectionCount(); ++section) navigation_->setSectionVisible(section, true);
+  for (int section = 0; section < navigation_->sectionCount(); ++section) setSectionShown(section, true);
   QAction* donations = findAction(*this, "aInfoDonations");
   if (navigation_->holds(kSectionProgram, donations)) navigation_->removeAction(kSectionProgram, donations);
 }

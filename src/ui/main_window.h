@@ -44,6 +44,7 @@ class TformMain : public QMainWindow {
   void buildNavigation();
   void buildMenus();
   void rebuildActionsMenu(Page* page);
+  void setSectionShown(int section, bool shown);
   void addTwoButtonPanel();
   void restorePosition();
   void savePosition();
@@ -55,6 +56,7 @@ class TformMain : public QMainWindow {
   QStackedWidget* stack_;
   QMenu* actionsMenu_ = nullptr;
   QMenu* navigationMenu_ = nullptr;
+  std::vector<QMenu*> navigationMenus_;  // one per section
   QAction* modeEasy_ = nullptr;
   QAction* modeAdvanced_ = nullptr;
   QAction* exit_ = nullptr;

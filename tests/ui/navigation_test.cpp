@@ -11,9 +11,15 @@ namespace {
 
 class NavigationTest : public WindowTest {};
 
-std::vector<bool> visibleSections(const ui::NavigationBar& bar) {
+// The sections shown in the bar and in the navigation menu, which must agree.
+std::vector<bool> visibleSections(const ui::TformMain& window) {
   std::vector<bool> visible;
-  for (int i = 0; i < bar.sectionCount(); ++i) visible.push_back(bar.isSectionVisible(i));
+  const ui::NavigationBar& bar = window.navigation();
+  for (int i = 0; i < bar.sectionCount(); ++i) {
+    const auto* menu = window.findChild<QMenu*>(QStringLiteral("miNavigation%1").arg(i));
+    EXPECT_EQ(menu->menuAction()->isVisible(), bar.isSectionVisible(i)) << "section " << i;
+    visible.push_back(bar.isSectionVisible(i));
+  }
   return visible;
 }
 
@@ -21,19 +27,19 @@ TEST_F(NavigationTest, DefaultModeShowsOnlyTheFirstSectionAndAdvancedModeAsksFir
   trigger("aModeEasy");
   ui::NavigationBar& bar = window().navigation();
   QAction* donations = ui::findAction(window(), "aInfoDonations");
-  EXPECT_EQ(visibleSections(bar), (std::vector<bool>{true, false, false, false}));
+  EXPECT_EQ(visibleSections(window()), (std::vector<bool>{true, false, false, false}));
   EXPECT_TRUE(bar.holds(ui::kSectionProgram, donations));
   EXPECT_TRUE(session().settings.ReadSetting("Main\\EasyMode", false));
 
   asker_->answer("WarningAdvanced", core::Answer::No);
   trigger("aModeAdvanced");
-  EXPECT_EQ(visibleSections(bar), (std::vector<bool>{true, false, false, false}));
+  EXPECT_EQ(visibleSections(window()), (std::vector<bool>{true, false, false, false}));
   EXPECT_TRUE(ui::findAction(window(), "aModeEasy")->isChecked());
   EXPECT_FALSE(ui::findAction(window(), "aModeAdvanced")->isChecked());
 
   asker_->answer("WarningAdvanced", core::Answer::Yes);
   trigger("aModeAdvanced");
-  EXPECT_EQ(visibleSections(bar), (std::vector<bool>{true, true, true, true}));
+  EXPECT_EQ(visibleSections(window()), (std::vector<bool>{true, true, true, true}));
   EXPECT_FALSE(bar.holds(ui::kSectionProgram, donations));
   EXPECT_TRUE(bar.holds(ui::kSectionInfo, donations));
   EXPECT_FALSE(ui::findAction(window(), "aModeEasy")->isChecked());
