@@ -7,7 +7,6 @@
 #include "config/tweaks.h"
 #include "core/end_of_scan.h"
 #include "rules/build_checks.h"
-#include "scan/report_file_properties.h"
 
 namespace kv::core {
 namespace fs = std::filesystem;
