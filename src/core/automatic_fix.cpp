@@ -20,7 +20,21 @@ void checkAllFixable(scan::ResultsTree& tree) {
     if (tree.node(id).hasCheckBox) tree.SetChecked(id, true);
 }
 
+// A volume that must not be written takes no fix at all, rather than one
+// refusal per item.
+fix::FixRunReport refusedForTheVolume(Session& s) {
+  fix::FixRunReport report;
+  s.resultsTree.SyncCheckedToItems();
+  const scan::TMyScanResultsList& results = s.scanThread->Results();
+  for (int i = 0; i < results.Count(); ++i) report.failed += results.Items(i).FChecked ? 1 : 0;
+  if (report.failed == 0) return report;
+  report.problems.push_back(s.target->volumeRefusal());
+  report.finalMessage = s.target->volumeRefusal();
+  return report;
+}
+
 fix::FixRunReport fixCheckedItems(Session& s) {
+  if (!s.target->volumeRefusal().empty()) return refusedForTheVolume(s);
   fix::FixRunSettings settings = fix::FixRunSettings::Read(s.settings, s.mode.AutoFix, s.mode.TaskbarHide);
   settings.dataFolder = s.folders.data;
   settings.hiveCopies = s.target->hiveCopies();

@@ -120,6 +120,8 @@ std::unique_ptr<Session> openSession(const CommandLine& commandLine, const HostO
   migrateFormerProductKey(*s.productKey);
   const HiveMask mask = computeHiveMask(commandLine, userHivesDisabled(*s.productKey, env, err));
   s.target = openTarget(options, {systemDrive, folders.data, mask, env.mountRoots});
+  if (!s.target->volumeRefusal().empty()) err << "warning: " << s.target->volumeRefusal() << "\n";
+  for (const std::string& note : s.target->hiveNotes()) err << "note: " << note << "\n";
   for (const std::string& warning : s.target->warnings()) err << "warning: " << warning << "\n";
   registerHiveManagerApp(*s.productKey, env.executable);
   createStartFolders(folders.data, err);

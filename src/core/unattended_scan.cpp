@@ -58,6 +58,8 @@ int runUnattendedScan(Session& s, std::ostream& out, std::ostream& err) {
     if (const auto failed = scanToTheEnd(s, err)) return *failed;
     for (const std::string& warning : s.warnings) err << "warning: " << oneLine(warning) << "\n";
     s.warnings.clear();
+    for (const std::string& fault : s.target->hiveReadFaults())
+      err << "warning: a hive did not read completely: " << oneLine(fault) << "\n";
     out << s.scanThread->acceptedCount() << " problems found\n";
     for (const fs::path& file : s.reportFiles) out << "Report: " << file.string() << "\n";
     if (s.lastFix) printFix(*s.lastFix, out, err);

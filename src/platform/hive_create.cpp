@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/hive_base_block.h"
 #include "platform/registry_error.h"
 
 namespace kv::platform {
@@ -35,11 +36,6 @@ class Bytes {
   }
   void text(std::size_t at, std::string_view s) {
     for (std::size_t i = 0; i < s.size(); ++i) b_.at(at + i) = static_cast<std::uint8_t>(s[i]);
-  }
-  std::uint32_t readU32(std::size_t at) const {
-    std::uint32_t v = 0;
-    for (int i = 3; i >= 0; --i) v = (v << 8) | b_.at(at + i);
-    return v;
   }
   const std::vector<std::uint8_t>& data() const { return b_; }
 
@@ -131,11 +127,7 @@ void createEmptyHive(const std::filesystem::path& file, std::string_view rootNam
   hive.u32(0x24, static_cast<std::uint32_t>(nkRel));
   hive.u32(0x28, static_cast<std::uint32_t>(kBinSize));
   hive.u32(0x2C, 1);
-  std::uint32_t checksum = 0;
-  for (std::size_t at = 0; at < 0x1FC; at += 4) checksum ^= hive.readU32(at);
-  if (checksum == 0) checksum = 1;
-  if (checksum == 0xFFFFFFFF) checksum = 0xFFFFFFFE;
-  hive.u32(0x1FC, checksum);
+  hive.u32(base_block::kChecksum, base_block::checksum(hive.data()));
 
   // The first bin.
   const std::size_t bin = kBaseBlockSize;

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <hivex.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -13,6 +14,9 @@
 #include <fstream>
 #include <mutex>
 
+#include "platform/byte_view.h"
+#include "platform/hive_base_block.h"
+#include "platform/hive_log_replay.h"
 #include "platform/registry_error.h"
 #include "platform/text_codec.h"
 
@@ -36,26 +40,81 @@ std::string joinKey(const KeyPath& key) {
   return out.empty() ? "\\" : out;
 }
 
-hive_h* openHive(const fs::path& file, int flags) {
+// `image` is the file hivex reads, `shown` the hive it stands for.
+hive_h* openHive(const fs::path& image, int flags, const fs::path& shown) {
   errno = 0;
-  hive_h* h = hivex_open(file.c_str(), flags);
-  if (!h) throw RegistryError("cannot open hive " + file.string() + ": " + errnoText());
+  hive_h* h = hivex_open(image.c_str(), flags);
+  if (!h) throw RegistryError("cannot open hive " + shown.string() + ": " + errnoText());
   return h;
 }
 
-// Sequence numbers 1 and 2 of the base block; Windows raises the first before
-// writing and the second after, so unequal numbers mean an unfinished write.
-std::array<std::uint32_t, 2> sequenceNumbers(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::array<unsigned char, 12> head{};
-  in.read(reinterpret_cast<char*>(head.data()), head.size());
-  if (!in) throw RegistryError("cannot read the header of hive " + file.string());
-  auto at = [&](int o) {
-    return static_cast<std::uint32_t>(head[o]) | static_cast<std::uint32_t>(head[o + 1]) << 8 |
-           static_cast<std::uint32_t>(head[o + 2]) << 16 | static_cast<std::uint32_t>(head[o + 3]) << 24;
-  };
-  return {at(4), at(8)};
+// Transaction logs are a fraction of their hive, and Windows keeps a hive
+// below 2 GiB: larger files are not what they claim to be.
+constexpr std::size_t kMaxHiveSize = std::size_t{1} << 31;
+constexpr std::size_t kMaxLogSize = std::size_t{1} << 29;
+
+// Up to `limit` bytes of `file`, which must be a regular file: a FIFO or a
+// device is refused without waiting on it.
+std::vector<std::uint8_t> readRegular(const fs::path& file, std::size_t limit) {
+  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) throw RegistryError("cannot open hive " + file.string() + ": " + std::strerror(errno));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    throw RegistryError("cannot open hive " + file.string() + ": not a regular file");
+  }
+  std::vector<std::uint8_t> out(std::min<std::size_t>(limit, static_cast<std::size_t>(st.st_size)));
+  std::size_t got = 0;
+  while (got < out.size()) {
+    const ssize_t n = ::read(fd, out.data() + got, out.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  out.resize(got);
+  return out;
 }
+
+// NAME.LOG, NAME.LOG1 and NAME.LOG2 beside the hive, in any case. Links and
+// special files are never taken for logs; one that cannot be read counts as
+// damaged.
+HiveLogs findLogs(const fs::path& hive, std::vector<fs::path>& found) {
+  HiveLogs logs;
+  const std::string base = hive.filename().string();
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(hive.parent_path().empty() ? "." : hive.parent_path(), ec)) {
+    const std::string name = entry.path().filename().string();
+    if (name.size() <= base.size() || !equalsNoCase(std::string_view(name).substr(0, base.size()), base)) continue;
+    const std::string_view suffix = std::string_view(name).substr(base.size());
+    std::optional<HiveLogFile>* slot = equalsNoCase(suffix, ".LOG")    ? &logs.log
+                                       : equalsNoCase(suffix, ".LOG1") ? &logs.log1
+                                       : equalsNoCase(suffix, ".LOG2") ? &logs.log2
+                                                                       : nullptr;
+    if (!slot || !entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
+    HiveLogFile log{name, {}};
+    try {
+      log.bytes = readRegular(entry.path(), kMaxLogSize);
+    } catch (const RegistryError&) {
+    }
+    *slot = std::move(log);
+    found.push_back(entry.path());
+  }
+  return logs;
+}
+
+std::string logProblem(const HiveLogReplay& replay) {
+  switch (replay.state) {
+    case HiveLogState::LogsMissing:
+      return "its transaction logs are missing";
+    case HiveLogState::LogsDamaged:
+      return "its transaction logs are damaged (" + replay.problem + ")";
+    default:
+      return "its transaction logs do not match it (" + replay.problem + ")";
+  }
+}
+
+std::uint32_t headerU32(std::span<const std::uint8_t> head, std::size_t at) { return ByteView(head).u32(at).value_or(0); }
 
 bool onReadOnlyMount(const fs::path& file) {
   struct statvfs sv {};
@@ -86,26 +145,73 @@ bool isAscii(std::string_view s) {
 
 HiveFile::HiveFile(fs::path file, fs::path backupFolder)
     : file_(std::move(file)), backupFolder_(std::move(backupFolder)), h_(std::make_unique<Handle>()) {
-  h_->h = openHive(file_, 0);
-  const auto seq = sequenceNumbers(file_);
-  if (seq[0] != seq[1]) {
-    refusal_ = "hive " + file_.string() + " was not shut down cleanly (sequence numbers " +
-               std::to_string(seq[0]) + " and " + std::to_string(seq[1]) +
-               " differ; its logs hold changes never written into it): refusing to write";
-  } else if (onReadOnlyMount(file_) || !hasWriteBit(file_) || ::access(file_.c_str(), W_OK) != 0 ||
-             ::access(file_.parent_path().empty() ? "." : file_.parent_path().c_str(), W_OK) != 0) {
+  openImage();
+  h_->h = openHive(image_, 0, file_);
+  if (!refusal_.empty()) return;
+  if (onReadOnlyMount(file_) || !hasWriteBit(file_) || ::access(file_.c_str(), W_OK) != 0 ||
+      ::access(file_.parent_path().empty() ? "." : file_.parent_path().c_str(), W_OK) != 0)
     refusal_ = "hive " + file_.string() + " is read-only: refusing to write";
+}
+
+HiveFile::~HiveFile() {
+  h_.reset();
+  if (imageFd_ >= 0) ::close(imageFd_);
+}
+
+// Decides what hivex reads: the file itself, or the copy its logs bring up
+// to date. The base block tells whether Windows wrote the hive back: a damaged
+// one or two different sequence numbers mean it did not.
+void HiveFile::openImage() {
+  namespace bb = base_block;
+  image_ = file_;
+  std::vector<std::uint8_t> head = readRegular(file_, bb::kSize);
+  if (head.size() < bb::kSize || std::memcmp(head.data(), "regf", 4) != 0) return;  // hivex says what is wrong
+  std::size_t imageSize = static_cast<std::size_t>(fs::file_size(file_));
+  const bool writtenBack = headerU32(head, bb::kChecksum) == bb::checksum(head) &&
+                           headerU32(head, bb::kSequence1) == headerU32(head, bb::kSequence2);
+  if (!writtenBack) {
+    const HiveLogs logs = findLogs(file_, logs_);
+    HiveLogReplay replay = replayHiveLogs(readRegular(file_, kMaxHiveSize), logs);
+    if (replay.state != HiveLogState::Recovered) {
+      readWarning_ = "hive " + file_.string() + " was not written back by Windows and " + logProblem(replay) +
+                     ": read as it lies, without the changes Windows kept in its logs";
+      refusal_ = "hive " + file_.string() + " was not written back by Windows and " + logProblem(replay) +
+                 ": refusing to write it";
+    } else {
+      imageFd_ = ::memfd_create(file_.filename().c_str(), MFD_CLOEXEC);
+      if (imageFd_ < 0 || ::write(imageFd_, replay.hive.data(), replay.hive.size()) != static_cast<ssize_t>(replay.hive.size()))
+        throw RegistryError("cannot keep the recovered copy of hive " + file_.string() + ": " + std::strerror(errno));
+      image_ = "/proc/self/fd/" + std::to_string(imageFd_);
+      logsApplied_ = std::move(replay.applied);
+      head.assign(replay.hive.begin(), replay.hive.begin() + bb::kSize);
+      imageSize = replay.hive.size();
+    }
+  }
+  const std::size_t named = bb::kSize + headerU32(head, bb::kBinsSize);
+  if (imageSize < named && refusal_.empty()) {
+    readWarning_ = "hive " + file_.string() + " is damaged: it ends after " + std::to_string(imageSize) +
+                   " bytes, its header names " + std::to_string(named) + "; read as far as it goes";
+    refusal_ = "hive " + file_.string() + " is damaged (it is shorter than its header says): refusing to write it";
   }
 }
 
-HiveFile::~HiveFile() = default;
-
 std::string HiveFile::writeRefusal() const { return refusal_; }
+
+std::string HiveFile::readFault() const {
+  std::lock_guard lock(faultLock_);
+  return readFault_;
+}
+
+void HiveFile::noteReadFault(const std::string& what) const {
+  std::lock_guard lock(faultLock_);
+  if (readFault_.empty()) readFault_ = what;
+}
 
 std::size_t HiveFile::findChild(std::size_t parent, std::string_view name) const {
   const std::string wanted(name);
   errno = 0;
   hive_node_h child = hivex_node_get_child(h_->h, parent, wanted.c_str());
+  if (!child && errno != 0) noteReadFault("the subkeys of a key in " + file_.string() + " cannot be read: " + errnoText());
   if (child || isAscii(name)) return child;
   // hivex folds only ASCII; compare the rest the way Windows does.
   hive_node_h* children = hivex_node_children(h_->h, parent);
@@ -140,8 +246,11 @@ std::optional<std::vector<std::string>> HiveFile::subkeyNames(const KeyPath& key
   if (!node) return std::nullopt;
   errno = 0;
   hive_node_h* children = hivex_node_children(h_->h, node);
-  if (!children)
-    throw RegistryError("cannot list the subkeys of " + joinKey(key) + " in " + file_.string() + ": " + errnoText());
+  if (!children) {
+    const std::string why = "cannot list the subkeys of " + joinKey(key) + " in " + file_.string() + ": " + errnoText();
+    noteReadFault(why);
+    throw RegistryError(why);
+  }
   std::vector<std::string> names;
   for (hive_node_h* c = children; *c; ++c) {
     char* n = hivex_node_name(h_->h, *c);
@@ -155,16 +264,20 @@ std::optional<std::vector<std::string>> HiveFile::subkeyNames(const KeyPath& key
 std::vector<RegValue> HiveFile::readValues(std::size_t node, bool forRewrite) const {
   errno = 0;
   hive_value_h* vals = hivex_node_values(h_->h, node);
-  if (!vals) throw RegistryError("cannot read the values of a key in " + file_.string() + ": " + errnoText());
+  if (!vals) {
+    const std::string why = "cannot read the values of a key in " + file_.string() + ": " + errnoText();
+    noteReadFault(why);
+    throw RegistryError(why);
+  }
   const std::unique_ptr<hive_value_h, decltype(&std::free)> owned(vals, &std::free);
   std::vector<RegValue> out;
   for (hive_value_h* v = vals; *v; ++v) {
     RegValue rv;
     char* key = hivex_value_key(h_->h, *v);
     if (!key) {
-      if (forRewrite) {
-        throw RegistryError("cannot rewrite a key in " + file_.string() + ": a value name cannot be read");
-      }
+      const std::string why = "a value name of a key in " + file_.string() + " cannot be read";
+      noteReadFault(why);
+      if (forRewrite) throw RegistryError("cannot rewrite a key in " + file_.string() + ": " + why);
       continue;
     }
     rv.name = key;
@@ -174,9 +287,9 @@ std::vector<RegValue> HiveFile::readValues(std::size_t node, bool forRewrite) co
     char* data = hivex_value_value(h_->h, *v, &t, &len);
     if (!data) {
       // Reading skips a damaged value; rewriting the key would lose it.
-      if (forRewrite)
-        throw RegistryError("cannot rewrite a key in " + file_.string() + ": its value \"" + rv.name +
-                            "\" cannot be read: " + errnoText());
+      const std::string why = "value \"" + rv.name + "\" of a key in " + file_.string() + " cannot be read: " + errnoText();
+      noteReadFault(why);
+      if (forRewrite) throw RegistryError("cannot rewrite a key in " + file_.string() + ": " + why);
       continue;
     }
     // Hives hold types hivex's enum does not name; copy the raw bits.
@@ -228,9 +341,11 @@ std::optional<KeyPath> HiveFile::storedCase(const KeyPath& key) const {
 
 void HiveFile::requireWritable() {
   if (!refusal_.empty()) throw RegistryError(refusal_);
+  if (const std::string fault = readFault(); !fault.empty())
+    throw RegistryError("hive " + file_.string() + " did not read completely (" + fault + "): refusing to write it");
   if (writable_) return;
   auto fresh = std::make_unique<Handle>();
-  fresh->h = openHive(file_, HIVEX_OPEN_WRITE);
+  fresh->h = openHive(image_, HIVEX_OPEN_WRITE, file_);
   h_ = std::move(fresh);
   writable_ = true;
 }
@@ -326,16 +441,25 @@ bool HiveFile::dirty() const {
   return dirty_;
 }
 
+// The hive as it lay, with the logs beside it: together they are the state a
+// restore brings back.
 void HiveFile::copyOnce() {
   if (copied_ || backupFolder_.empty()) return;
   std::error_code ec;
   fs::create_directories(backupFolder_, ec);
-  fs::path copy = backupFolder_ / (file_.parent_path().filename().string() + "_" + file_.filename().string());
-  for (int n = 1; fs::exists(copy, ec); ++n)
-    copy = backupFolder_ / (file_.parent_path().filename().string() + "_" + file_.filename().string() + "." + std::to_string(n));
-  if (!fs::copy_file(file_, copy, ec))
-    throw RegistryError("cannot copy hive " + file_.string() + " to " + copy.string() + " before writing it: " + ec.message());
-  syncPath(copy, O_RDONLY);
+  const std::string prefix = file_.parent_path().filename().string() + "_";
+  std::string suffix;
+  for (int n = 1; fs::exists(backupFolder_ / (prefix + file_.filename().string() + suffix), ec); ++n)
+    suffix = "." + std::to_string(n);
+  std::vector<fs::path> originals{file_};
+  originals.insert(originals.end(), logs_.begin(), logs_.end());
+  for (const fs::path& original : originals) {
+    const fs::path copy = backupFolder_ / (prefix + original.filename().string() + suffix);
+    if (!fs::copy_file(original, copy, ec))
+      throw RegistryError("cannot copy " + original.string() + " to " + copy.string() + " before writing hive " +
+                          file_.string() + ": " + ec.message());
+    syncPath(copy, O_RDONLY);
+  }
   copied_ = true;
 }
 
@@ -346,7 +470,7 @@ void HiveFile::commit() {
   struct stat st {};
   if (::stat(file_.c_str(), &st) != 0)
     throw RegistryError("cannot commit hive " + file_.string() + ": " + std::strerror(errno));
-  const fs::path temp = file_.string() + ".kvnew";
+  const fs::path temp = file_.string() + ".kvnew." + std::to_string(::getpid());
   std::error_code ec;
   fs::remove(temp, ec);
   errno = 0;

@@ -1,18 +1,23 @@
 // One hive file, read and written through hivex.
 //
-// Reading maps the file; the first write reopens it into memory. Writing is
-// refused (with the reason) when the file or its mount is read-only or when
-// the hive was not shut down cleanly (its two sequence numbers differ, so its
-// logs hold changes that were never replayed). Before the first commit of a
-// run the hive is copied into the backup folder; a commit writes a new file,
-// syncs it and renames it over the hive, so a crash leaves the old or the new
-// hive, never a truncated one. A shared lock serves readers on other threads
-// while one writer works.
+// Reading maps the file; the first write reopens it into memory. A hive that
+// Windows had not written back is first brought up to date from the
+// transaction logs beside it, in a private copy in memory: that copy is what
+// is read, and what a commit writes back, as a hive whose sequence numbers say
+// it is complete, so the logs left beside it are not replayed over the fix.
+// Writing is refused (with the reason) when the file or its mount is
+// read-only, when such a hive's logs are missing, damaged or do not continue
+// it, and when the hive did not read completely. Before the first commit of a
+// run the hive and its logs are copied into the backup folder; a commit writes
+// a new file, syncs it and renames it over the hive, so a crash leaves the old
+// or the new hive, never a truncated one. A shared lock serves readers on
+// other threads while one writer works.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <shared_mutex>
 #include <string>
@@ -43,6 +48,14 @@ class HiveFile {
   const std::filesystem::path& file() const { return file_; }
   // Empty when the hive may be written, else why not.
   std::string writeRefusal() const;
+  // The logs the hive was brought up to date from ("SYSTEM.LOG1"); empty
+  // when it was read as it lies.
+  const std::vector<std::string>& logsApplied() const { return logsApplied_; }
+  // Why the hive is read as it lies although Windows had not written it back,
+  // or why it is incomplete; empty when neither.
+  const std::string& readWarning() const { return readWarning_; }
+  // The first read of a key or value that failed since the hive was opened.
+  std::string readFault() const;
 
   bool keyExists(const KeyPath& key) const;
   // nullopt when the key does not exist.
@@ -67,6 +80,8 @@ class HiveFile {
   struct Handle;
   std::size_t findNode(const KeyPath& key) const;  // 0 when missing
   std::size_t findChild(std::size_t parent, std::string_view name) const;
+  void openImage();
+  void noteReadFault(const std::string& what) const;
   void requireWritable();
   void copyOnce();
   std::vector<RegValue> readValues(std::size_t node, bool forRewrite = false) const;
@@ -74,6 +89,13 @@ class HiveFile {
 
   std::filesystem::path file_;
   std::filesystem::path backupFolder_;
+  std::filesystem::path image_;  // what hivex opens: the file, or its recovered copy
+  int imageFd_ = -1;             // the recovered copy in memory
+  std::vector<std::filesystem::path> logs_;
+  std::vector<std::string> logsApplied_;
+  std::string readWarning_;
+  mutable std::string readFault_;
+  mutable std::mutex faultLock_;
   std::unique_ptr<Handle> h_;
   std::string refusal_;
   bool writable_ = false;

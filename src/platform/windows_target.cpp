@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "platform/text_codec.h"
+#include "platform/volume_state.h"
 
 namespace kv::platform {
 namespace fs = std::filesystem;
@@ -97,6 +98,7 @@ WindowsTarget::WindowsTarget(const TargetOptions& options)
     throw std::runtime_error("target " + options.systemDrive.string() + " is not a folder");
   drives_.map('C', options.systemDrive);
   for (const auto& [letter, root] : options.drives) drives_.map(letter, root);
+  volumeRefusal_ = volumeWriteRefusal(options.systemDrive, drives_.existingHostPath("C:\\hiberfil.sys"));
   mountMachineHives(options);
   findProfiles();
   chooseCurrentUser(options.user);
@@ -116,12 +118,26 @@ std::shared_ptr<HiveFile> WindowsTarget::openHive(const std::string& winPath, bo
   try {
     auto hive = std::make_shared<HiveFile>(*host, hiveCopies_);
     openHives_.emplace(key, hive);
+    if (!hive->readWarning().empty()) warnings_.push_back(hive->readWarning());
+    if (const auto& logs = hive->logsApplied(); !logs.empty()) {
+      std::string names;
+      for (const auto& log : logs) names += (names.empty() ? "" : ", ") + log;
+      hiveNotes_.push_back("hive " + host->string() + " was brought up to date from its transaction logs (" + names +
+                           ")");
+    }
     return hive;
   } catch (const RegistryError& e) {
     if (required) throw;
     warnings_.push_back(e.what());
     return nullptr;
   }
+}
+
+std::vector<std::string> WindowsTarget::hiveReadFaults() const {
+  std::vector<std::string> out;
+  for (const auto& [path, hive] : openHives_)
+    if (std::string fault = hive->readFault(); !fault.empty()) out.push_back(std::move(fault));
+  return out;
 }
 
 void WindowsTarget::mountMachineHives(const TargetOptions&) {

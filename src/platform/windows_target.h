@@ -78,6 +78,14 @@ class WindowsTarget {
   // Problems met while mounting (a damaged user hive, a missing profile
   // folder); the installation is still usable.
   const std::vector<std::string>& warnings() const { return warnings_; }
+  // Hives that were brought up to date from their transaction logs, one line
+  // each naming the logs.
+  const std::vector<std::string>& hiveNotes() const { return hiveNotes_; }
+  // Why no fix may change the system drive (Windows is hibernated on it, or
+  // it is mounted read-only); empty when it may be written.
+  const std::string& volumeRefusal() const { return volumeRefusal_; }
+  // The first failed read of each hive that did not read completely so far.
+  std::vector<std::string> hiveReadFaults() const;
 
   bool is64Bit() const { return is64Bit_; }
   unsigned ansiCodePage() const { return codePage_; }
@@ -112,6 +120,8 @@ class WindowsTarget {
   std::vector<UserProfile> profiles_;
   std::vector<OtherInstallation> installations_;
   std::vector<std::string> warnings_;
+  std::vector<std::string> hiveNotes_;
+  std::string volumeRefusal_;
   std::map<std::string, std::shared_ptr<HiveFile>> openHives_;  // by canonical host path
   std::map<std::string, std::shared_ptr<HiveFile>> userHives_;  // NTUSER.DAT by SID
   std::string currentSid_;

@@ -193,6 +193,8 @@ void TScanThread::run() {
     std::strftime(date, sizeof date, "%x %X", &local);
     log_.write(std::string("### Date: ") + date);
   }
+  for (const std::string& note : setup_.target->hiveNotes()) log_.write("### " + note);
+  for (const std::string& warning : setup_.target->warnings()) log_.write("### Warning: " + warning);
 
   FileSetsForScan sets;
   raise(events_.OnGetFileSets, sets);
@@ -217,6 +219,8 @@ void TScanThread::run() {
     AddStatusResult(config::Message("SystemClear"), config::Message("SystemNoTarvexs"), srsDone);
   if ((setup_.options & kScanUsageTracks) && !tracksFound_)
     AddStatusResult(config::Message("SystemClear"), config::Message("SystemNoTracks"), srsDone);
+  for (const std::string& fault : setup_.target->hiveReadFaults())
+    log_.write("### Warning: a hive did not read completely: " + fault);
   log_.write("##### check finished #####");
   results_.EndTime = std::chrono::system_clock::now();
   results_.Duration = std::chrono::duration_cast<std::chrono::milliseconds>(results_.EndTime - results_.StartTime);

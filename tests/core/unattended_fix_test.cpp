@@ -19,8 +19,11 @@
 #include "config/ini_file.h"
 #include "core/exit_codes.h"
 #include "file_text.h"
+#include "platform/byte_view.h"
+#include "platform/hive_base_block.h"
 #include "support/real_fixtures.h"
 #include "support/temp_dir.h"
+#include "support/tree_snapshot.h"
 
 extern char** environ;
 
@@ -176,6 +179,43 @@ TEST_F(UnattendedFixTest, BackupsAreListedRestoredAndPurgedFromTheCommandLine) {
   EXPECT_EQ(archives(recovery()).size(), before) << "nothing is old yet";
   ASSERT_EQ(run("/purgebackups --backup=all").status, kExitClean);
   EXPECT_TRUE(archives(recovery()).empty());
+}
+
+// Windows hibernated on the volume resumes from its session and would undo
+// or corrupt any change: one line says so and what to do, the scan runs,
+// and no fix touches the target.
+TEST_F(UnattendedFixTest, HibernatedWindowsIsScannedButNeverFixed) {
+  std::ofstream(target() / "hiberfil.sys") << "hibr" << std::string(4092, '\0');
+  const auto before = test::snapshotTree(target());
+  const auto r = run("/autocheck /autofix /autoclose");
+  EXPECT_EQ(r.status, kExitFixIncomplete) << r.out;
+  EXPECT_TRUE(contains(r.out, "was hibernated or shut down with Fast Startup")) << r.out;
+  EXPECT_TRUE(contains(r.out, "shut it down fully")) << r.out;
+  EXPECT_TRUE(contains(r.out, "16 problems found")) << r.out;
+  EXPECT_TRUE(contains(r.out, "0 problems fixed\n16 problems could not be fixed")) << r.out;
+  EXPECT_EQ(test::treeChanges(before, test::snapshotTree(target())), std::vector<std::string>{});
+  EXPECT_TRUE(archives(recovery()).empty());
+}
+
+// A hive Windows had not written back, with no logs beside it, is scanned as
+// it lies with a warning naming it, and never written.
+TEST_F(UnattendedFixTest, HiveNotWrittenBackWithoutItsLogsIsNeverWritten) {
+  namespace bb = platform::base_block;
+  std::string bytes = fileText(software());
+  std::vector<std::uint8_t> header(bytes.begin(), bytes.begin() + bb::kSize);
+  platform::setLe32(header, bb::kSequence2, *platform::ByteView(header).u32(bb::kSequence1) - 1);
+  platform::setLe32(header, bb::kChecksum, bb::checksum(header));
+  std::copy(header.begin(), header.end(), bytes.begin());
+  std::ofstream(software(), std::ios::binary | std::ios::trunc) << bytes;
+  const auto before = test::snapshotTree(target());
+  const auto r = run("/autocheck /autofix /autoclose");
+  EXPECT_EQ(r.status, kExitFixIncomplete) << r.out;
+  EXPECT_TRUE(contains(r.out, "warning: hive " + software().string() +
+                                  " was not written back by Windows and its transaction logs are missing"))
+      << r.out;
+  EXPECT_EQ(fileText(software()), bytes);
+  for (const std::string& change : test::treeChanges(before, test::snapshotTree(target())))
+    EXPECT_EQ(change.find("SOFTWARE"), std::string::npos) << change;
 }
 
 TEST_F(UnattendedFixTest, RestoreOntoAHiveThatCannotBeWrittenKeepsTheArchiveAndSaysWhy) {

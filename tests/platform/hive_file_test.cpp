@@ -2,6 +2,8 @@
 // keep a customer's hive safe (refused writes leave it byte for byte as it was).
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
 #include <iterator>
 
@@ -103,7 +105,8 @@ TEST(HiveFile, FirstCommitCopiesTheHiveOnce) {
   std::vector<fs::path> copies(fs::directory_iterator(dir.path() / "copies"), fs::directory_iterator());
   ASSERT_EQ(copies.size(), 1u);
   EXPECT_EQ(fileBytes(copies.front()), original);
-  EXPECT_FALSE(fs::exists(file.string() + ".kvnew"));
+  std::vector<fs::path> left(fs::directory_iterator(dir.path()), fs::directory_iterator());
+  EXPECT_EQ(left.size(), 2u);  // the hive and the copies, no temporary file
 }
 
 // Each case spoils a fresh hive in one way; every write must then be refused
@@ -129,7 +132,7 @@ TEST(HiveFile, RefusedWritesLeaveTheFileUntouched) {
          io.write(reinterpret_cast<const char*>(words), sizeof words);
          io.write(reinterpret_cast<const char*>(&sum), sizeof sum);
        },
-       "not shut down cleanly"},
+       "was not written back by Windows and its transaction logs are missing"},
       {"read-only file", [](const fs::path& f) { fs::permissions(f, fs::perms::owner_read | fs::perms::group_read); },
        "read-only"},
   };
@@ -190,6 +193,31 @@ TEST(HiveFile, NotAHiveFailsCleanly) {
   std::ofstream(file) << std::string(0x3000, 'x');
   EXPECT_THROW(HiveFile(file, {}), RegistryError);
   EXPECT_THROW(HiveFile(dir.path() / "missing", {}), RegistryError);
+  // A FIFO in a hive's place is refused without waiting for a writer.
+  ASSERT_EQ(::mkfifo((dir.path() / "fifo").c_str(), 0600), 0);
+  try {
+    HiveFile fifo(dir.path() / "fifo", {});
+    ADD_FAILURE() << "a FIFO was opened as a hive";
+  } catch (const RegistryError& e) {
+    EXPECT_NE(std::string(e.what()).find("not a regular file"), std::string::npos) << e.what();
+  }
+}
+
+// A hive cut off after a whole bin still opens; it says it is damaged, reads
+// what is there and is never written.
+TEST(HiveFile, TruncatedHiveIsReadAsFarAsItGoesAndNeverWritten) {
+  TempDir dir;
+  const fs::path file = test::realFixture("hives/NTUSER.DAT.xz", dir.path());
+  fs::resize_file(file, 733184);
+  const auto before = fileBytes(file);
+  HiveFile hive(file, dir.path() / "copies");
+  EXPECT_NE(hive.readWarning().find("is damaged: it ends after 733184 bytes, its header names 737280"),
+            std::string::npos)
+      << hive.readWarning();
+  EXPECT_TRUE(hive.keyExists({"Software"}));
+  EXPECT_THROW(hive.setValue({"Software"}, {"v", REG_DWORD_T, regDwordData(1)}), RegistryError);
+  hive.commit();
+  EXPECT_EQ(fileBytes(file), before);
 }
 
 }  // namespace
