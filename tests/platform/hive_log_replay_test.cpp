@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <iterator>
 
 #include "platform/byte_view.h"
@@ -39,26 +40,16 @@ void writeBytes(const fs::path& p, const std::vector<std::uint8_t>& bytes) {
 
 std::uint32_t u32At(const std::vector<std::uint8_t>& b, std::size_t at) { return *ByteView(b).u32(at); }
 
-// Every key and value of a hive, one line each, in a stable order.
-std::vector<std::string> dump(const HiveFile& hive) {
-  std::vector<std::string> out;
-  std::function<void(const KeyPath&, const std::string&)> walk = [&](const KeyPath& key, const std::string& shown) {
-    out.push_back(shown);
-    auto values = *hive.values(key);
-    std::sort(values.begin(), values.end(), [](const RegValue& a, const RegValue& b) { return a.name < b.name; });
-    for (const auto& v : values)
-      out.push_back(shown + "\t" + v.name + "\t" + std::to_string(v.type) + "\t" +
-                    std::string(v.data.begin(), v.data.end()));
-    auto names = *hive.subkeyNames(key);
-    std::sort(names.begin(), names.end());
-    for (const auto& name : names) {
-      KeyPath child = key;
-      child.push_back(name);
-      walk(child, shown + "\\" + name);
-    }
-  };
-  walk({}, "");
-  return out;
+// Every key and value of a hive as hivex's own export tool reads them.
+std::string exported(const fs::path& hive) {
+  const auto r = test::runCommand("hivexregedit --export '" + hive.string() + "' '\\' 2>&1");
+  EXPECT_EQ(r.status, 0) << r.out.substr(0, 300);
+  return r.out;
+}
+
+std::optional<HiveLogFile> logFile(const fs::path& file) {
+  if (!fs::exists(file)) return std::nullopt;
+  return HiveLogFile{file.filename().string(), fileBytes(file)};
 }
 
 fs::path yarpRecover() { return test::realFixturesDir() / "../../tools/yarp/recover.py"; }
@@ -88,28 +79,37 @@ TEST(HiveLogReplay, RealWindows10HivesReadAsYarpRecoversThem) {
   struct Case {
     const char* hive;
     const char* logSuffix;
+    KeyPath onlyInTheLogs;
   };
-  for (const Case& c : {Case{"SYSTEM_B", ".LOG"}, Case{"UsrClass.dat", ".log"}}) {
+  const Case cases[] = {
+      {"SYSTEM_B", ".LOG", {"ControlSet001", "Control", "Class", "{4d36e967-e325-11ce-bfc1-08002be10318}", "0003"}},
+      {"UsrClass.dat", ".log", {}},
+  };
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.hive);
     TempDir dir;
     const fs::path hive = realHiveWithLogs(c.hive, dir.path() / "disk", c.logSuffix);
     const auto before = fileBytes(hive);
+
+    // Ours and yarp's recovery hold the same keys and values.
+    const fs::path logs = hive.string() + c.logSuffix;
+    const auto replay = replayHiveLogs(before, {std::nullopt, logFile(logs.string() + "1"), logFile(logs.string() + "2")});
+    ASSERT_EQ(replay.state, HiveLogState::Recovered) << replay.problem;
+    writeBytes(dir.path() / "ours", replay.hive);
+    ASSERT_EQ(runYarp(hive, dir.path() / "yarp"), "recovered");
+    const std::string recovered = exported(dir.path() / "ours");
+    EXPECT_EQ(recovered, exported(dir.path() / "yarp"));
+    EXPECT_NE(recovered, exported(hive));  // the logs matter
+
+    // Opening the hive reads that recovery, its logs found in any case.
     HiveFile ours(hive, {});
     EXPECT_EQ(ours.logsApplied(), (std::vector<std::string>{std::string(c.hive) + c.logSuffix + "1",
                                                               std::string(c.hive) + c.logSuffix + "2"}));
     EXPECT_EQ(ours.readWarning(), "");
     EXPECT_EQ(ours.writeRefusal(), "");
-
-    ASSERT_EQ(runYarp(hive, dir.path() / "yarp"), "recovered");
-    const auto recovered = dump(ours);
-    EXPECT_EQ(recovered, dump(HiveFile(dir.path() / "yarp", {})));
-
-    // The logs matter: without them the same hive reads otherwise.
-    fs::create_directories(dir.path() / "alone");
-    fs::copy_file(hive, dir.path() / "alone" / c.hive);
-    HiveFile alone(dir.path() / "alone" / c.hive, {});
-    EXPECT_NE(alone.readWarning().find("transaction logs are missing"), std::string::npos) << alone.readWarning();
-    EXPECT_NE(dump(alone), recovered);
+    if (!c.onlyInTheLogs.empty()) {
+      EXPECT_TRUE(ours.keyExists(c.onlyInTheLogs));
+    }
     EXPECT_EQ(fileBytes(hive), before);
   }
 }
@@ -131,8 +131,7 @@ TEST(HiveLogReplay, FixOfAValueOnlyInTheLogsStaysFixed) {
   EXPECT_GT(u32At(written, bb::kSequence1), 2130u);
   EXPECT_EQ(u32At(written, bb::kChecksum), bb::checksum(written));
 
-  const auto exported = test::runCommand("hivexregedit --export '" + hive.string() + "' '\\' >/dev/null 2>&1");
-  EXPECT_EQ(exported.status, 0);
+  EXPECT_NE(exported(hive).find("\"DriverDesc\""), std::string::npos);  // hivex reads it whole
   HiveFile again(hive, {});
   EXPECT_TRUE(again.logsApplied().empty());
   EXPECT_FALSE(again.value(key, "InfPath"));
@@ -203,7 +202,7 @@ TEST(HiveLogReplay, FaultyLogsAreNamedAndNeverWritten) {
     EXPECT_NE(file.readWarning().find(hive.string()), std::string::npos) << file.readWarning();
     EXPECT_NE(file.writeRefusal().find(c.says), std::string::npos) << file.writeRefusal();
     EXPECT_TRUE(file.logsApplied().empty());
-    EXPECT_FALSE(dump(file).empty());  // still readable as it lies
+    EXPECT_TRUE(file.keyExists({"Local Settings"}));  // still readable as it lies
     EXPECT_THROW(file.setValue({"K"}, {"v", REG_DWORD_T, regDwordData(1)}), RegistryError);
     file.commit();
     EXPECT_EQ(fileBytes(hive), before);
