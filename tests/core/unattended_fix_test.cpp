@@ -218,6 +218,30 @@ TEST_F(UnattendedFixTest, HiveNotWrittenBackWithoutItsLogsIsNeverWritten) {
     EXPECT_EQ(change.find("SOFTWARE"), std::string::npos) << change;
 }
 
+// A user's classes hive from a Windows 10 machine, its latest changes still
+// in its logs: the run says it brought the hive up to date, in the check log
+// too, and the scan reads it without touching it.
+TEST_F(UnattendedFixTest, HiveBroughtUpToDateFromItsLogsIsNamed) {
+  const fs::path classes = target() / "Users/Jane/AppData/Local/Microsoft/Windows/UsrClass.dat";
+  fs::remove(classes);
+  for (const std::string name : {"UsrClass.dat", "UsrClass.dat.LOG1", "UsrClass.dat.LOG2"})
+    fs::copy_file(test::realFixture("hives/" + name + ".xz", dir_.path()), classes.parent_path() / name);
+  std::string settings = fileText(data() / "Configuration.ini");
+  settings.replace(settings.find("WriteCheckLog=0"), 15, "WriteCheckLog=1");
+  std::ofstream(data() / "Configuration.ini", std::ios::trunc) << settings;
+  const auto before = test::snapshotTree(target());
+  const auto r = run("/autocheck /autoclose");
+  EXPECT_EQ(r.status, kExitClean) << r.out;
+  const std::string note = "hive " + classes.string() +
+                           " was brought up to date from its transaction logs (UsrClass.dat.LOG1, UsrClass.dat.LOG2)";
+  EXPECT_TRUE(contains(r.out, "note: " + note)) << r.out;
+  std::string checkLogs;
+  for (const auto& entry : fs::directory_iterator(data() / "Logs"))
+    if (entry.path().extension() == ".log") checkLogs += fileText(entry.path());
+  EXPECT_TRUE(contains(checkLogs, "### " + note)) << checkLogs;
+  EXPECT_EQ(test::treeChanges(before, test::snapshotTree(target())), std::vector<std::string>{});
+}
+
 TEST_F(UnattendedFixTest, RestoreOntoAHiveThatCannotBeWrittenKeepsTheArchiveAndSaysWhy) {
   ASSERT_EQ(run("/autocheck /autofix /autoclose").status, kExitClean);
   fs::permissions(software(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
