@@ -58,7 +58,12 @@ int runUnattendedScan(Session& s, std::ostream& out, std::ostream& err) {
     if (const auto failed = scanToTheEnd(s, err)) return *failed;
     for (const std::string& warning : s.warnings) err << "warning: " << oneLine(warning) << "\n";
     s.warnings.clear();
-    out << s.scanThread->acceptedCount() << " problems found\n";
+    out << s.scanThread->acceptedCount() << " problems found";
+    // Rules that were not read found nothing; the count must not pass for
+    // a clean system.
+    if (const int unread = s.scanThread->unreadRuleFiles(); unread > 0)
+      out << " (incomplete: " << scan::unreadRuleFilesText(unread) << ")";
+    out << "\n";
     for (const fs::path& file : s.reportFiles) out << "Report: " << file.string() << "\n";
     if (s.lastFix) printFix(*s.lastFix, out, err);
     if (!s.rescanAfterFix || rescanned) break;
