@@ -13,8 +13,7 @@ namespace kvrules {
 
 int checkCommand(const Args& args) {
   const std::filesystem::path file = singleExistingFile(args);
-  std::vector<std::string> lines;
-  kv::rules::TIncludeFile().LoadLines(file, lines);
+  const std::vector<std::string> lines = kv::rules::readRuleFileLines(file);
 
   const kv::rules::PlugInKindRegistry noPlugIns;
   std::string product{kv::rules::kUnknownProduct};

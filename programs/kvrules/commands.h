@@ -28,7 +28,7 @@ int kindsCommand(const Args& args);
 // Rule text is 8-bit Windows-1252; the terminal wants UTF-8.
 std::string forDisplay(const std::string& text);
 void expectPositional(const Args& args, std::size_t count);
-// The one file the command works on; it must exist.
+// The one file the command works on; it must be there.
 std::filesystem::path singleExistingFile(const Args& args);
 
 }  // namespace kvrules

@@ -13,7 +13,7 @@ int dumpCommand(const Args& args) {
   if (kv::rules::equalsAnsiNoCase(file.extension().string(), ".tvs"))
     kv::rules::ReadListFile(file, lines);
   else
-    kv::rules::TIncludeFile().LoadLines(file, lines);
+    lines = kv::rules::readRuleFileLines(file);
   for (const std::string& line : lines) std::cout << forDisplay(line) << "\n";
   return 0;
 }

@@ -17,7 +17,11 @@ void expectPositional(const Args& args, std::size_t count) {
 std::filesystem::path singleExistingFile(const Args& args) {
   expectPositional(args, 1);
   const std::filesystem::path file = args.positional[0];
-  if (!std::filesystem::is_regular_file(file)) throw std::runtime_error("no such file: " + file.string());
+  // Only what is not there at all; the readers say why a folder or a pipe
+  // is no rule file.
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec)))
+    throw std::runtime_error("no such file: " + file.string());
   return file;
 }
 

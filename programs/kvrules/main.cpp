@@ -23,7 +23,9 @@ constexpr const char* kUsage =
     "or list file (a .tvs name is read as a list file). check prints every rule line as\n"
     "rule ID, product, kind after the build checks and fields, separated by tabs, and the\n"
     "lines that would go to \"Include errors.log\" on standard error; it fails when a rule\n"
-    "has an unknown kind or too few fields. kinds prints the table of rule kinds.\n";
+    "has an unknown kind or too few fields. dump and check fail with one line naming what\n"
+    "is wrong when the file cannot be read whole (damaged, cut short, a checksum that does\n"
+    "not match, or no file at all). kinds prints the table of rule kinds.\n";
 
 struct Command {
   std::string_view name;

@@ -17,6 +17,7 @@
 #include "core/former_key_migration.h"
 #include "core/hive_mask.h"
 #include "core/message_channel.h"
+#include "core/run_mode.h"
 #include "core/session_messages.h"
 #include "core/single_instance.h"
 #include "core/startup_sequence.h"
@@ -151,16 +152,22 @@ void serveChannel(Session& s) {
 
 namespace {
 
-int runHeadless(Session& session, const HostOptions& options, std::optional<BackupCommand> backupCommand,
-                std::ostream& out, std::ostream& err) {
+int runHeadless(Session& session, const CommandLine& commandLine, const HostOptions& options,
+                std::optional<BackupCommand> backupCommand, std::ostream& out, std::ostream& err) {
   int exitCode = kExitClean;
   const TRunMode& mode = session.mode;
   for (const MissingStep& step : kMissingSteps)
     if (mode.*step.member) out << step.text << "\n";
-  if (backupCommand)
+  if (backupCommand) {
     exitCode = runBackupCommand(session, *backupCommand, options.backups, out, err);
-  else if (mode.AutoCheck)
+  } else if (session.firstRun && asksToScanOrFix(commandLine)) {
+    // A script must not take the first start's silence for a clean system.
+    err << "tarvexkv: the first start of this account only set up " << session.folders.data.string()
+        << "; nothing was scanned or fixed: run the command again\n";
+    exitCode = kExitFirstStart;
+  } else if (mode.AutoCheck) {
     exitCode = runUnattendedScan(session, out, err);
+  }
   for (const std::string& failure : saveAtClose(session)) err << "tarvexkv: " << failure << "\n";
   return exitCode;
 }
@@ -206,7 +213,8 @@ int runProgram(const CommandLine& commandLine, const ProgramEnvironment& environ
   try {
     if (windowed)
       return window->run([&] { return openSession(commandLine, options, environment, err); }, commandLine, err);
-    return runHeadless(*openSession(commandLine, options, environment, err), options, backupCommand, out, err);
+    return runHeadless(*openSession(commandLine, options, environment, err), commandLine, options, backupCommand,
+                       out, err);
   } catch (const std::exception& e) {
     err << "tarvexkv: " << e.what() << "\n";
     return kExitFailed;

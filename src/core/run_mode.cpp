@@ -63,4 +63,13 @@ void applyFirstRunRule(TRunMode& mode, config::SettingsTree& settings) {
   }
 }
 
+bool asksToScanOrFix(const CommandLine& commandLine) {
+  for (const RunModeRow& row : kRunModeTable) {
+    if (row.member != &TRunMode::AutoCheck && row.member != &TRunMode::AutoFix) continue;
+    for (const char* name : row.switches)
+      if (name && commandLine.hasSwitch(name, row.prefix)) return true;
+  }
+  return false;
+}
+
 }  // namespace kv::core

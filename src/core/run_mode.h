@@ -38,4 +38,8 @@ TRunMode buildRunMode(const config::SettingsTree& settings, const CommandLine& c
 // settings and the run mode lose those marks.
 void applyFirstRunRule(TRunMode& mode, config::SettingsTree& settings);
 
+// Whether the command line asks for a scan or a fix ("/autocheck",
+// "/autoscan", "/autofix"), which the first run does not do.
+bool asksToScanOrFix(const CommandLine& commandLine);
+
 }  // namespace kv::core

@@ -7,6 +7,8 @@
 #include "config/tweaks.h"
 #include "core/end_of_scan.h"
 #include "rules/build_checks.h"
+#include "rules/include_file.h"
+#include "rules/rule_file_container.h"
 
 namespace kv::core {
 namespace fs = std::filesystem;
@@ -68,6 +70,19 @@ scan::ScanEvents sessionEvents(Session& s, ScanObserver observer) {
   return events;
 }
 
+// Without the main rule file a scan would report a clean system it never
+// looked at; so it would with one that cannot be read whole.
+std::optional<ScanRefusal> mainRuleFileRefusal(const fs::path& file) {
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(file, ec))) return ScanRefusal{config::Message("WarningIncludeUpdatesNeeded")};
+  try {
+    rules::readRuleFileLines(file);
+  } catch (const rules::RuleFileError& e) {
+    return ScanRefusal{std::string("the main rule file ") + e.what()};
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::vector<std::string> usedRuleFiles(const Session& s) {
@@ -79,7 +94,7 @@ std::vector<std::string> usedRuleFiles(const Session& s) {
 }
 
 std::optional<ScanRefusal> startScan(Session& s, ScanObserver observer) {
-  if (!fs::exists(s.programFolder / "Includes" / kMainRuleFile)) return ScanRefusal{config::Message("WarningIncludeUpdatesNeeded")};
+  if (auto refusal = mainRuleFileRefusal(s.programFolder / "Includes" / kMainRuleFile)) return refusal;
   s.scanThread.reset();
   s.scanEnded = false;
   s.resultsTree.Clear();

@@ -40,7 +40,8 @@ struct ScanObserver {
 std::vector<std::string> usedRuleFiles(const Session& s);
 
 // Frees a previous scan and starts a new one in `s.scan`. Refused when the
-// program folder has no "Includes/Tarvexs.tvi".
+// program folder has no "Includes/Tarvexs.tvi" or it cannot be read whole;
+// the reason names the file and what is wrong with it.
 std::optional<ScanRefusal> startScan(Session& s, ScanObserver observer = {});
 
 }  // namespace kv::core

@@ -60,7 +60,12 @@ int runUnattendedScan(Session& s, std::ostream& out, std::ostream& err) {
     s.warnings.clear();
     for (const std::string& fault : s.target->hiveReadFaults())
       err << "warning: a hive did not read completely: " << oneLine(fault) << "\n";
-    out << s.scanThread->acceptedCount() << " problems found\n";
+    out << s.scanThread->acceptedCount() << " problems found";
+    // Rules that were not read found nothing; the count must not pass for
+    // a clean system.
+    if (const int unread = s.scanThread->unreadRuleFiles(); unread > 0)
+      out << " (incomplete: " << scan::unreadRuleFilesText(unread) << ")";
+    out << "\n";
     for (const fs::path& file : s.reportFiles) out << "Report: " << file.string() << "\n";
     if (s.lastFix) printFix(*s.lastFix, out, err);
     if (!s.rescanAfterFix || rescanned) break;

@@ -50,9 +50,11 @@ FileSet fileSet(const TIncludeFileItem& item, std::string_view languageName, Fil
   return set;
 }
 
+// Anything there, file or not: the scan says why what is no rule file
+// cannot be read rather than leave it out unnoticed.
 bool isExistingFile(const std::filesystem::path& path) {
   std::error_code ec;
-  return std::filesystem::is_regular_file(path, ec);
+  return std::filesystem::exists(path, ec);
 }
 
 }  // namespace

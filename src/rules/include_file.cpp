@@ -3,9 +3,12 @@
 #include <charconv>
 #include <system_error>
 
+#include "rules/ansi_case.h"
+#include "rules/hex_text.h"
 #include "rules/line_codec.h"
 #include "rules/rule_file_checksum.h"
 #include "rules/rule_file_container.h"
+#include "rules/text_lines.h"
 
 namespace kv::rules {
 namespace {
@@ -48,7 +51,48 @@ int parseHeaderRun(const std::vector<std::string>& lines, NameValueList& header)
   return count;
 }
 
+std::string noText(std::size_t index, std::uint8_t code) {
+  return "holds no text in line " + std::to_string(index + 1) + " (the control character 0x" +
+         upperHex(std::span(&code, 1)) + "): it is damaged, or an enciphered file that lost its mark";
+}
+
+// The lines decoded and checked one by one, so that the first bad line is
+// the one named.
+std::vector<std::string> decodedLines(const std::string& bytes) {
+  std::vector<std::string> lines = ruleFileTextLines(bytes);
+  const bool plain = ruleFileForm(bytes) == RuleFileForm::Plain;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (plain && !rules::DecodeLine(lines[i])) throw RuleFileError("cannot decipher its line " + std::to_string(i + 1));
+    if (const std::size_t at = findControlCharacter(lines[i]); at != std::string::npos)
+      throw RuleFileError(noText(i, static_cast<std::uint8_t>(lines[i][at])));
+  }
+  return lines;
+}
+
+// Without a checksum in the header the file is a foreign one and is taken
+// as it is; with one, lines that do not match it are damaged.
+void requireDeclaredChecksum(const std::vector<std::string>& lines) {
+  NameValueList header;
+  parseHeaderRun(lines, header);
+  const std::string declared = valueOf(header, "checksum");
+  if (declared.empty()) return;
+  const std::string real = "A" + ComputeChecksum(lines, false);
+  if (!equalsAnsiNoCase(declared, real))
+    throw RuleFileError("does not match the checksum " + declared + " its header declares (its lines give " + real +
+                        ")");
+}
+
 }  // namespace
+
+std::vector<std::string> readRuleFileLines(const std::filesystem::path& fileName) {
+  try {
+    std::vector<std::string> lines = decodedLines(readRuleFile(fileName));
+    requireDeclaredChecksum(lines);
+    return lines;
+  } catch (const RuleFileError& e) {
+    throw RuleFileError(fileName.string() + " " + e.what());
+  }
+}
 
 void TIncludeFile::LoadLines(const std::filesystem::path& fileName, std::vector<std::string>& lines) {
   fileName_ = fileName;
@@ -56,17 +100,21 @@ void TIncludeFile::LoadLines(const std::filesystem::path& fileName, std::vector<
   productsShort_.clear();
   std::error_code ec;
   if (!std::filesystem::exists(fileName, ec)) return;
-  const auto bytes = readRuleFileBytes(fileName);
-  lines = bytes ? ruleFileTextLines(*bytes) : std::vector<std::string>{};
-  if (bytes && ruleFileForm(*bytes) == RuleFileForm::Plain)
-    for (std::string& line : lines) rules::DecodeLine(line);
+  try {
+    lines = readRuleFileLines(fileName);
+  } catch (const RuleFileError&) {
+    lines.clear();
+  }
   lineCount_ = static_cast<int>(lines.size());
 }
 
 int TIncludeFile::ReadHeader(const std::filesystem::path& fileName, NameValueList& header) {
   fileName_ = fileName;
-  const auto bytes = readRuleFileBytes(fileName);
-  lines_ = bytes ? ruleFileTextLines(*bytes) : std::vector<std::string>{};
+  try {
+    lines_ = ruleFileTextLines(readRuleFile(fileName));
+  } catch (const RuleFileError&) {
+    lines_.clear();
+  }
   lineCount_ = static_cast<int>(lines_.size());
   return parseHeaderRun(lines_, header);
 }

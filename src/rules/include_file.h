@@ -14,8 +14,8 @@ namespace kv::rules {
 class TIncludeFile {
  public:
   // Remembers the file; when it exists, `lines` becomes its decoded lines
-  // (none when it cannot be read or deciphered). A missing file leaves
-  // `lines` as it was. Empties the product lists either way.
+  // (none when readRuleFileLines refuses it). A missing file leaves `lines`
+  // as it was. Empties the product lists either way.
   void LoadLines(const std::filesystem::path& fileName, std::vector<std::string>& lines);
 
   // Adds the header entries to `header` and returns the declared number of
@@ -40,6 +40,13 @@ class TIncludeFile {
   std::vector<std::string> productsShort_;
   int lineCount_ = 0;
 };
+
+// The decoded lines of a rule file for a scan or a check. Throws RuleFileError
+// naming the file and what is wrong with it: whatever readRuleFile and
+// ruleFileTextLines refuse, a "#%" line that does not decipher, a line that
+// is no text (an enciphered file whose mark is damaged reads as such), and
+// lines that do not match the checksum their header declares.
+std::vector<std::string> readRuleFileLines(const std::filesystem::path& fileName);
 
 // The product name of a product text: the text before its first "|".
 std::string productNameOf(const std::string& productText);

@@ -17,8 +17,10 @@ std::vector<std::filesystem::path> filesWithExtension(const std::filesystem::pat
   std::vector<std::filesystem::path> files;
   std::error_code ec;
   for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+    // A folder or a named pipe under a rule file's name is listed too, so
+    // that a scan names it; reading one never opens it.
     std::error_code typeError;
-    if (!entry.is_regular_file(typeError)) continue;
+    if (!entry.exists(typeError)) continue;
     const std::string ext = entry.path().extension().string();
     if (ext.size() > 1 && equalsAnsiNoCase(std::string_view(ext).substr(1), extension))
       files.push_back(entry.path());

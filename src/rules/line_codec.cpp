@@ -19,8 +19,8 @@ std::uint8_t scrambleOffset(std::size_t i) {
 
 }  // namespace
 
-void DecodeLine(std::string& line) {
-  if (line.size() <= kPrefixLength) return;
+bool DecodeLine(std::string& line) {
+  if (line.size() <= kPrefixLength) return true;
   const std::string_view view(line);
   if (view.starts_with(kScrambledPrefix)) {
     for (std::size_t i = kPrefixLength; i < line.size(); ++i)
@@ -28,7 +28,9 @@ void DecodeLine(std::string& line) {
   } else if (view.starts_with(kEncipheredPrefix)) {
     const auto plain = RuleCipher::forRuleFiles().decipherLine(view.substr(kPrefixLength));
     line = std::string(kEncipheredPrefix) + plain.value_or(std::string());
+    return plain.has_value();
   }
+  return true;
 }
 
 std::optional<std::string> scrambleLine(std::string_view text) {

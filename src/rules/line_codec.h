@@ -11,8 +11,9 @@ namespace kv::rules {
 
 // Decodes a "##" or "#%" line in place; other lines, and lines of two
 // characters or fewer, stay as they are. A "#%" line whose rest cannot be
-// deciphered becomes "#%" alone, which the parser passes over.
-void DecodeLine(std::string& line);
+// deciphered becomes "#%" alone, which the parser passes over, and the
+// result is false.
+bool DecodeLine(std::string& line);
 
 // The writer's side: "##" or "#%" followed by the encoded text. Scrambling
 // fails (no value) when the stored form would hold a line break, which would

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,22 +17,30 @@ namespace kv::rules {
 inline constexpr std::uint64_t kMaxRuleFileBytes = 128u << 20;
 inline constexpr std::int64_t kMaxRuleTextBytes = 128 << 20;
 
+// Why a rule file cannot be used, in one line.
+class RuleFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 enum class RuleFileForm { Plain, Enciphered };
 
 RuleFileForm ruleFileForm(std::string_view bytes);
 
 // The text lines of a rule file's content. Plain lines come as stored (the
-// caller decodes single lines); an enciphered file that is truncated, does not
-// decipher or inflate, or declares more text than it holds gives no lines.
+// caller decodes single lines). Throws RuleFileError when an enciphered file
+// is cut short, does not decipher or inflate, or declares another length
+// than its text has.
 std::vector<std::string> ruleFileTextLines(std::string_view bytes);
 
-// The enciphered text of an enciphered file, or nothing when it fails.
-std::optional<std::string> decodeEncipheredRuleFile(std::string_view bytes);
 // The writer's side: the whole enciphered file for `text`.
 std::string encodeEncipheredRuleFile(std::string_view text);
 
-// The bytes of a file, or nothing when it is missing, unreadable or larger
-// than kMaxRuleFileBytes.
+// The bytes of a regular file, or of the regular file a link names. Throws
+// RuleFileError when it is missing, something else (a folder or a named
+// pipe is never opened), unreadable or larger than kMaxRuleFileBytes.
+std::string readRuleFile(const std::filesystem::path& path);
+// The same, or nothing instead of the error.
 std::optional<std::string> readRuleFileBytes(const std::filesystem::path& path);
 
 }  // namespace kv::rules

@@ -48,8 +48,7 @@ std::chrono::steady_clock::duration RuleFileProcessor::processFile(const std::fi
                                                                    RuleFileGroup group) {
   const auto start = std::chrono::steady_clock::now();
   if (!collectors && group == RuleFileGroup::Spyware) return {};
-  std::vector<std::string> lines;
-  TIncludeFile().LoadLines(file, lines);
+  const std::vector<std::string> lines = readRuleFileLines(file);
   state_.StartFile();
   FileRun run{file.string(), collectors, group};
   for (const std::string& line : lines) {

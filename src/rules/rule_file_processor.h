@@ -30,7 +30,8 @@ class RuleFileProcessor {
                     const PlugInKindRegistry& plugins, RuleFileProcessorOptions options);
 
   // Processes the file's lines in order and returns the time it took. A
-  // spyware file without collectors is not processed at all.
+  // spyware file without collectors is not processed at all. A file that
+  // cannot be read whole throws RuleFileError before any of its rules runs.
   std::chrono::steady_clock::duration processFile(const std::filesystem::path& file, TParseParams* collectors,
                                                   RuleFileGroup group);
 

@@ -29,6 +29,13 @@ std::string encodeLine(const std::string& line, PackForm form, std::size_t numbe
   return *scrambled;
 }
 
+// The reader takes a control character for damage, so none is written.
+void requireText(const std::vector<std::string>& lines) {
+  for (std::size_t i = 0; i < lines.size(); ++i)
+    if (findControlCharacter(lines[i]) != std::string::npos)
+      throw std::invalid_argument("line " + std::to_string(i + 1) + " holds a control character: " + lines[i]);
+}
+
 std::size_t headerEnd(const std::vector<std::string>& lines) {
   std::size_t end = 0;
   while (end < lines.size() && isHeaderLine(lines[end])) ++end;
@@ -38,6 +45,7 @@ std::size_t headerEnd(const std::vector<std::string>& lines) {
 }  // namespace
 
 std::string packRuleFile(const std::vector<std::string>& lines, PackForm form) {
+  requireText(lines);
   if (form == PackForm::Enciphered) return encodeEncipheredRuleFile(joinTextLines(lines));
   if (form == PackForm::Plain) return joinTextLines(lines);
   const std::size_t header = headerEnd(lines);

@@ -18,7 +18,9 @@ enum class PackForm {
 // per-line forms: the catalogue reads the header without decoding and finds
 // products only on plain lines. Each encoded line is the prefix, a blank and
 // the line, since the parser drops the prefix with the character after it.
-// Throws std::invalid_argument naming the line when it cannot be scrambled.
+// Throws std::invalid_argument naming the line when it holds a control
+// character other than a tab (the reader takes one for damage) or cannot be
+// scrambled.
 std::string packRuleFile(const std::vector<std::string>& lines, PackForm form);
 
 // The lines with their "// checksum: " header entry set to the verification

@@ -27,4 +27,12 @@ std::string joinTextLines(const std::vector<std::string>& lines) {
   return text;
 }
 
+std::size_t findControlCharacter(std::string_view line) {
+  for (std::size_t i = 0; i < line.size(); ++i) {
+    const auto c = static_cast<unsigned char>(line[i]);
+    if (c < 0x20 && c != '\t') return i;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace kv::rules

@@ -12,4 +12,8 @@ std::vector<std::string> splitTextLines(std::string_view text);
 // Each line followed by CR LF.
 std::string joinTextLines(const std::vector<std::string>& lines);
 
+// Where `line` holds a control character other than a tab, which no rule
+// text has; npos when it holds none.
+std::size_t findControlCharacter(std::string_view line);
+
 }  // namespace kv::rules

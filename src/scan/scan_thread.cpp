@@ -14,6 +14,7 @@
 #include "rules/file_set_list.h"
 #include "rules/list_file.h"
 #include "rules/plain_lines.h"
+#include "rules/rule_file_container.h"
 #include "rules/rule_file_processor.h"
 #include "rules/target_facts.h"
 #include "scan/com_passes.h"
@@ -36,6 +37,7 @@ constexpr const char* kParsingDownloadFolders = "Parsing download folders...";
 constexpr const char* kBrowserPagesList = "Browserpages.tvs";
 constexpr const char* kRevisionList = "Revision.tvs";
 constexpr double kSecondsPerDay = 86400.0;
+constexpr const char* kRuleFileNotRead = "Rule file not read";
 
 // The check log of the scan running on this thread, for the advanced-check
 // component's log lines (it calls back on the scan thread).
@@ -215,9 +217,11 @@ void TScanThread::run() {
     abortEnd();
     return;
   }
-  if ((setup_.options & kScanSpyware) && !spywareFound_)
+  // A group whose rules were not all read cannot be called clear.
+  const auto unread = [this](rules::RuleFileGroup group) { return unreadRuleFiles_[static_cast<std::size_t>(group)]; };
+  if ((setup_.options & kScanSpyware) && !spywareFound_ && unread(rules::RuleFileGroup::Spyware) == 0)
     AddStatusResult(config::Message("SystemClear"), config::Message("SystemNoTarvexs"), srsDone);
-  if ((setup_.options & kScanUsageTracks) && !tracksFound_)
+  if ((setup_.options & kScanUsageTracks) && !tracksFound_ && unread(rules::RuleFileGroup::UsageTracks) == 0)
     AddStatusResult(config::Message("SystemClear"), config::Message("SystemNoTracks"), srsDone);
   for (const std::string& fault : setup_.target->hiveReadFaults())
     log_.write("### Warning: a hive did not read completely: " + fault);
@@ -225,8 +229,9 @@ void TScanThread::run() {
   results_.EndTime = std::chrono::system_clock::now();
   results_.Duration = std::chrono::duration_cast<std::chrono::milliseconds>(results_.EndTime - results_.StartTime);
   const double seconds = std::chrono::duration<double>(results_.Duration).count();
-  status(kStatusMain, std::to_string(accepted_) + " " + config::Message("ScanProblemsFound") + " (" +
-                          rules::formatMinutesSeconds(seconds / kSecondsPerDay) + ")");
+  std::string found = std::to_string(accepted_) + " " + config::Message("ScanProblemsFound");
+  if (const int files = unreadRuleFiles(); files > 0) found += ", " + unreadRuleFilesText(files);
+  status(kStatusMain, found + " (" + rules::formatMinutesSeconds(seconds / kSecondsPerDay) + ")");
   status(kStatusRemaining, "00:00");
   normalEnd();
 }
@@ -284,10 +289,21 @@ void TScanThread::ruleFiles(const std::vector<fs::path>& files, rules::RuleFileG
       const auto took = processor.processFile(file, collectors, group);
       if (!stop_)
         raise(events_.OnFileDuration, currentFileset_, std::chrono::duration<double>(took).count() / kSecondsPerDay);
+    } catch (const rules::RuleFileError& e) {
+      ++unreadRuleFiles_[static_cast<std::size_t>(group)];
+      log_.write(std::string(kRuleFileNotRead) + ": " + e.what());
+      AddStatusResult(kRuleFileNotRead, e.what(), srsError);
+      raise(events_.OnWarning, std::string(kRuleFileNotRead) + ": " + e.what());
     } catch (const std::exception& e) {
       raise(events_.OnWarning, file.string() + " (" + e.what() + ")");
     }
   }
+}
+
+int TScanThread::unreadRuleFiles() const { return unreadRuleFiles_[0] + unreadRuleFiles_[1]; }
+
+std::string unreadRuleFilesText(int files) {
+  return std::to_string(files) + (files == 1 ? " rule file" : " rule files") + " could not be read";
 }
 
 void TScanThread::normalEnd() {

@@ -3,6 +3,7 @@
 // through events the thread runs on the main thread while it waits.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -122,6 +123,9 @@ class TScanThread : private rules::RuleScanHost {
   // Seconds the whole scan is estimated to take.
   double estimatedTotalSeconds() const { return estimateSeconds_; }
   int acceptedCount() const { return accepted_; }
+  // Rule files the scan could not read (its warnings name them); read it
+  // after the scan has ended.
+  int unreadRuleFiles() const;
   // Why the whole scan failed; empty when it did not. Read it after the
   // scan has ended.
   const std::string& Failure() const { return failure_; }
@@ -196,6 +200,10 @@ class TScanThread : private rules::RuleScanHost {
   bool spywareFound_ = false;
   bool tracksFound_ = false;
   bool advancedCheckMissingReported_ = false;
+  std::array<int, 2> unreadRuleFiles_{};  // by rules::RuleFileGroup
 };
+
+// "n rule files could not be read", for the end-of-scan texts.
+std::string unreadRuleFilesText(int files);
 
 }  // namespace kv::scan

@@ -67,11 +67,17 @@ class TarvexkvTest : public ::testing::Test {
   std::map<std::string, std::string> before_;
 };
 
+// Asked to scan and fix, the first start says it only set up and fails, so
+// that a script cannot take its silence for a clean system.
 TEST_F(TarvexkvTest, FirstRunNeitherScansNorFixesAndRecordsPath) {
   const auto first = runCommand(run(kProgramDir / "tarvexkv", "--data=" + quoted(data()) +
                                                                   " /autocheck /autofix /taskbarhide /autoclose"));
-  EXPECT_EQ(first.status, 0) << first.out;
-  EXPECT_EQ(first.out.find("Scanning"), std::string::npos) << first.out;
+  EXPECT_EQ(first.status, kExitFirstStart) << first.out;
+  EXPECT_NE(first.out.find("tarvexkv: the first start of this account only set up " + data().string() +
+                           "; nothing was scanned or fixed: run the command again\n"),
+            std::string::npos)
+      << first.out;
+  EXPECT_EQ(first.out.find("problems found"), std::string::npos) << first.out;
   EXPECT_EQ(productValue(data(), "Path"), (kProgramDir / "").string());
   EXPECT_TRUE(fs::exists(data() / "Backups"));
   EXPECT_TRUE(fs::exists(data() / "Recovery"));

@@ -2,7 +2,10 @@
 // and "check" prints one row per rule.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <fstream>
+#include <iterator>
 
 #include "rules/include_file.h"
 #include "rules/rule_line.h"
@@ -66,6 +69,46 @@ TEST_F(KvrulesTool, ChecksRulesAndFailsOnUnknownKinds) {
   const auto failed = run("check " + quoted(bad));
   EXPECT_EQ(failed.status, 1);
   EXPECT_NE(failed.out.find(bad.string() + " | P (tag) [$0000ABCD]"), std::string::npos) << failed.out;
+}
+
+// A file packed by the tool itself, then damaged: both readers fail with
+// one line naming it, where they used to print fewer rules or none.
+TEST_F(KvrulesTool, DumpAndCheckFailOnFilesThatCannotBeReadWhole) {
+  const auto in = writeText("in.txt", kText);
+  const auto packed = dir.path() / "packed.tvi";
+  ASSERT_EQ(run("pack --form=enciphered --checksum " + quoted(in) + " " + quoted(packed)).status, 0);
+  std::string bytes;
+  {
+    std::ifstream file(packed, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(file), {});
+  }
+  const auto damaged = dir.path() / "damaged.tvi";
+  std::ofstream(damaged, std::ios::binary) << bytes.substr(0, bytes.size() - 1) + char(bytes.back() ^ 0x01);
+  const auto shorter = dir.path() / "shorter.tvi";
+  bytes[3] = static_cast<char>(bytes[3] - 1);
+  std::ofstream(shorter, std::ios::binary) << bytes;
+  const auto folder = dir.path() / "folder.tvi";
+  std::filesystem::create_directory(folder);
+  const auto pipe = dir.path() / "pipe.tvi";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  struct Case {
+    std::filesystem::path file;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {damaged, "does not decipher"},
+      {shorter, "but holds"},
+      {folder, "is a folder"},
+      {pipe, "is a named pipe"},
+  };
+  for (const Case& c : cases)
+    for (const char* command : {"dump ", "check "}) {
+      const auto result = run(command + quoted(c.file));
+      EXPECT_EQ(result.status, 1) << command << c.file;
+      EXPECT_EQ(result.out.find('\n'), result.out.size() - 1) << command << c.file << ": " << result.out;
+      EXPECT_TRUE(result.out.starts_with("kvrules: " + c.file.string() + " ")) << result.out;
+      EXPECT_NE(result.out.find(c.reason), std::string::npos) << result.out;
+    }
 }
 
 TEST_F(KvrulesTool, RejectsWrongCommandLines) {

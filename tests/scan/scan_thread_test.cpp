@@ -3,10 +3,12 @@
 #include "scan/scan_thread.h"
 
 #include <fstream>
+#include <iterator>
 
 #include <gtest/gtest.h>
 
 #include "config/messages.h"
+#include "rules/rule_file_writer.h"
 #include "support/temp_dir.h"
 
 namespace kv::scan {
@@ -145,6 +147,45 @@ TEST_F(ScanThreadTest, NothingFoundGivesTheAllClearOfEachGroup) {
   EXPECT_EQ(results.Items(1).FUsage, config::Message("SystemNoTracks"));
   EXPECT_EQ(results.Items(1).FStatus, srsDone);
   EXPECT_EQ(finished_, 1);
+}
+
+// A rule file that cannot be read found nothing: its group is not called
+// clear, the results and the check log name the file and why, and the
+// window hears of it.
+TEST_F(ScanThreadTest, AnUnreadableRuleFileKeepsItsGroupFromBeingCalledClear) {
+  ruleFile("Services.tvs", "");
+  std::string packed = rules::packRuleFile({":: Gone|Never read", "RegyKey:t,HKEY_LOCAL_MACHINE,SOFTWARE,Gone"},
+                                           rules::PackForm::Enciphered);
+  packed.back() = static_cast<char>(packed.back() ^ 0x01);
+  const fs::path damaged = program() / "Includes" / "Extra.tvi";
+  std::ofstream(damaged, std::ios::binary) << packed;
+  spywareFiles_ = {ruleFile("Tarvexs.tvi", ":: Absent|Not on the demo\nRegyKey:t,HKEY_LOCAL_MACHINE,SOFTWARE,Absent\n"),
+                   damaged};
+  std::vector<std::string> warnings;
+  events_.OnWarning = [&warnings](const std::string& text) {
+    if (text.starts_with("Rule file not read")) warnings.push_back(text);
+  };
+  auto thread = scan();
+  thread->Start();
+  thread->WaitFor();
+
+  EXPECT_EQ(thread->unreadRuleFiles(), 1);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_NE(warnings[0].find(damaged.string() + " does not decipher"), std::string::npos) << warnings[0];
+  std::vector<std::string> usages;
+  const TMyScanResultsList& results = thread->Results();
+  for (int i = 0; i < results.Count(); ++i) usages.push_back(results.Items(i).FUsage);
+  // The usage-track group read all it had.
+  EXPECT_EQ(usages, (std::vector<std::string>{warnings[0].substr(warnings[0].find(damaged.string())),
+                                              config::Message("SystemNoTracks")}));
+  EXPECT_EQ(results.Items(0).FStatus, srsError);
+  std::string log;
+  for (const auto& entry : fs::directory_iterator(dir_.path() / "data" / "Logs"))
+    if (entry.path().filename().string().starts_with("Checks.")) {
+      std::ifstream in(entry.path());
+      log.append(std::istreambuf_iterator<char>(in), {});
+    }
+  EXPECT_NE(log.find(warnings[0]), std::string::npos) << log;
 }
 
 TEST_F(ScanThreadTest, PausedScanStoppedEndsWithUserAbortAndFinishesOnce) {
