@@ -23,9 +23,15 @@ constexpr std::array kCommandSwitches{
     CommandSwitch{"purgebackups", BackupCommand::Purge},
 };
 
-// The indexes of the named backups, each once, in list order.
-std::vector<std::size_t> selectBackups(const fix::TBackupList& list, const std::vector<std::string>& names,
-                                       int agedDays, std::string& unknown) {
+bool isDamaged(const std::vector<fix::DamagedBackup>& damaged, const std::string& name) {
+  return std::any_of(damaged.begin(), damaged.end(),
+                     [&](const fix::DamagedBackup& d) { return rules::equalsAnsiNoCase(name, d.BFile); });
+}
+
+// The indexes of the named backups, each once, in list order. A name is
+// unknown unless it is "all", "old", a listed archive or one of `damaged`.
+std::vector<std::size_t> selectBackups(const fix::TBackupList& list, const std::vector<fix::DamagedBackup>& damaged,
+                                       const std::vector<std::string>& names, int agedDays, std::string& unknown) {
   std::set<std::size_t> chosen;
   const fix::BackupTime now = fix::LocalNow();
   for (const std::string& name : names) {
@@ -35,11 +41,24 @@ std::vector<std::size_t> selectBackups(const fix::TBackupList& list, const std::
       const bool wanted = name == "all" || (name == "old" && fix::IsBackupOld(item.Date2(), now, agedDays)) ||
                           rules::equalsAnsiNoCase(name, item.BFile);
       if (wanted) chosen.insert(i);
-      found = found || wanted || name == "old";
+      found = found || wanted;
     }
-    if (!found && unknown.empty()) unknown = name;
+    if (!found && name != "all" && name != "old" && !isDamaged(damaged, name) && unknown.empty()) unknown = name;
   }
   return {chosen.begin(), chosen.end()};
+}
+
+// The damaged archives `names` asks for: every one for "all", else those
+// named. They cannot be restored, and "all" must not pass over them
+// silently.
+std::vector<const fix::DamagedBackup*> selectDamaged(const std::vector<fix::DamagedBackup>& damaged,
+                                                     const std::vector<std::string>& names) {
+  std::vector<const fix::DamagedBackup*> chosen;
+  for (const fix::DamagedBackup& d : damaged)
+    if (std::any_of(names.begin(), names.end(),
+                    [&](const std::string& name) { return name == "all" || rules::equalsAnsiNoCase(name, d.BFile); }))
+      chosen.push_back(&d);
+  return chosen;
 }
 
 }  // namespace
@@ -76,8 +95,11 @@ int runBackupCommand(Session& s, BackupCommand command, const std::vector<std::s
     return kExitClean;
   }
 
+  const bool restore = command == BackupCommand::Restore;
+  // Only a restore reports damaged archives; a purge knows listed ones.
+  const std::vector<fix::DamagedBackup> damaged = restore ? manager.Damaged() : std::vector<fix::DamagedBackup>{};
   std::string unknown;
-  const std::vector<std::size_t> chosen = selectBackups(list, names, agedDays, unknown);
+  const std::vector<std::size_t> chosen = onePerArchive(list, selectBackups(list, damaged, names, agedDays, unknown));
   if (!unknown.empty()) {
     err << "tarvexkv: no backup named " << unknown << " in " << manager.BackupFolder().string() << "\n";
     return kExitUsage;
@@ -85,17 +107,21 @@ int runBackupCommand(Session& s, BackupCommand command, const std::vector<std::s
   int failed = 0;
   for (const std::size_t index : chosen) {
     const std::string name = list[index].BFile;
-    const fix::RecoveryOutcome outcome = applyRecovery(
-        s, list, index, command == BackupCommand::Restore ? RecoveryAction::Restore : RecoveryAction::Purge);
+    const fix::RecoveryOutcome outcome =
+        applyRecovery(s, list, index, restore ? RecoveryAction::Restore : RecoveryAction::Purge);
     if (outcome.ok()) {
-      out << (command == BackupCommand::Restore ? "restored " : "purged ") << name << '\n';
+      out << (restore ? "restored " : "purged ") << name << '\n';
     } else {
       ++failed;
       err << "tarvexkv: " << name << " kept: " << outcome.failure << "\n";
     }
+    for (const std::string& note : outcome.notes) out << name << ": " << note << '\n';
   }
-  if (command == BackupCommand::Restore && !chosen.empty())
-    out << config::Message("ScanRescanNeeded") << "\n";
+  for (const fix::DamagedBackup* archive : selectDamaged(damaged, names)) {
+    ++failed;
+    err << "tarvexkv: " << archive->BFile << " is damaged and cannot be restored: " << archive->Reason << "\n";
+  }
+  if (restore && !chosen.empty()) out << config::Message("ScanRescanNeeded") << "\n";
   return failed == 0 ? kExitClean : kExitFailed;
 }
 

@@ -25,7 +25,9 @@ std::optional<BackupCommand> backupCommandFrom(const CommandLine& commandLine, c
 // tab-separated, "old" appended for old ones; damaged archives follow with
 // their reason. Returns the exit code: a name that is no backup is a usage
 // error; any restore or purge that failed makes the run fail, each with its
-// reason on `err`, and keeps its archive.
+// reason on `err`, and keeps its archive. A restore also fails for each
+// damaged archive it was asked for ("all" asks for every one), named on
+// `err` with its reason; files it kept aside are named on `out`.
 int runBackupCommand(Session& s, BackupCommand command, const std::vector<std::string>& names, std::ostream& out,
                      std::ostream& err);
 

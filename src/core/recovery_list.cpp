@@ -1,5 +1,7 @@
 #include "core/recovery_list.h"
 
+#include <set>
+
 #include "fix/recover_manager.h"
 
 namespace kv::core {
@@ -21,6 +23,14 @@ std::string backupLocation(const fix::TBackupFile& item) {
 fix::RecoveryOutcome applyRecovery(Session& s, fix::TBackupList& list, std::size_t index, RecoveryAction action) {
   if (action == RecoveryAction::Restore) return list.Restore(index, true, *s.target);
   return list.Purge(index);
+}
+
+std::vector<std::size_t> onePerArchive(const fix::TBackupList& list, const std::vector<std::size_t>& indexes) {
+  std::set<std::string> seen;
+  std::vector<std::size_t> kept;
+  for (const std::size_t index : indexes)
+    if (seen.insert(list[index].BFile).second) kept.push_back(index);
+  return kept;
 }
 
 }  // namespace kv::core

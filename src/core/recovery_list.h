@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "core/session.h"
 #include "fix/backup_manager.h"
@@ -22,5 +23,8 @@ std::string backupLocation(const fix::TBackupFile& item);
 // A restore goes onto the session's target (its hives committed) and
 // deletes the archive once it succeeded.
 fix::RecoveryOutcome applyRecovery(Session& s, fix::TBackupList& list, std::size_t index, RecoveryAction action);
+// The indexes with one backup per archive: an archive whose index holds
+// several backups is listed once for each, and is restored or purged whole.
+std::vector<std::size_t> onePerArchive(const fix::TBackupList& list, const std::vector<std::size_t>& indexes);
 
 }  // namespace kv::core

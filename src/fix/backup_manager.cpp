@@ -5,7 +5,7 @@
 
 #include "config/atomic_file.h"
 #include "config/ini_file.h"
-#include "fix/backup_index.h"
+#include "fix/archive_index.h"
 #include "fix/backup_restore.h"
 #include "fix/zip_archive.h"
 #include "platform/text_codec.h"
@@ -33,15 +33,18 @@ std::vector<std::string> archiveNames(const fs::path& folder) {
 
 RecoveryOutcome TBackupList::Restore(std::size_t index, bool deleteArchive, platform::WindowsTarget& target) {
   if (index >= items_.size()) return {"there is no backup number " + std::to_string(index)};
-  const TBackupFile& item = items_[index];
-  const fs::path archive = folder_ / item.BFile;
-  RecoveryOutcome outcome = RestoreBackup(archive, password_, item, target);
+  const std::string archiveName = items_[index].BFile;
+  const fs::path archive = folder_ / archiveName;
+  RecoveryOutcome outcome = RestoreBackup(archive, password_, target);
   if (!outcome.ok() || !deleteArchive) return outcome;
   std::error_code ec;
   fs::remove(archive, ec);
-  if (ec) return {"restored, but cannot delete the archive " + archive.string() + ": " + ec.message()};
-  eraseCacheSection(item.BFile);
-  return {};
+  if (ec) {
+    outcome.failure = "restored, but cannot delete the archive " + archive.string() + ": " + ec.message();
+    return outcome;
+  }
+  eraseCacheSection(archiveName);
+  return outcome;
 }
 
 RecoveryOutcome TBackupList::Purge(std::size_t index) {
@@ -116,28 +119,9 @@ void TBackupManager::Refresh() {
 void TBackupManager::readArchive(const std::string& name, config::IniFile& cache) {
   try {
     const ZipArchiveReader zip(FBackups.folder_ / name, FBackups.password_);
-    const auto index = std::find_if(zip.entries().begin(), zip.entries().end(), [](const ZipEntryInfo& e) {
-      return platform::equalsNoCase(e.name, kRecoveryIndexName);
-    });
-    if (index == zip.entries().end()) {
-      damaged_.push_back({name, "the archive holds no index " + std::string(kRecoveryIndexName)});
-      return;
-    }
-    if (index->size > config::kMaxIniFileSize) {
-      damaged_.push_back({name, "the index " + std::string(kRecoveryIndexName) + " is too large"});
-      return;
-    }
-    const std::vector<std::uint8_t> bytes = zip.read(index->name);
-    const config::IniFile ini = config::IniFile::parse(
-        platform::ansiToUtf8({reinterpret_cast<const char*>(bytes.data()), bytes.size()}, config::kIniCodePage));
-    const std::vector<std::string> sections = ini.sectionNames();
-    if (sections.empty()) {
-      damaged_.push_back({name, "the index " + std::string(kRecoveryIndexName) + " describes no backup"});
-      return;
-    }
-    for (const std::string& section : sections) {
-      FBackups.items_.push_back(ReadBackupFile(ini, section, name));
-      WriteBackupFile(cache, FBackups.items_.back());
+    for (TBackupFile& item : ReadArchiveIndex(zip, name)) {
+      WriteBackupFile(cache, item);
+      FBackups.items_.push_back(std::move(item));
     }
   } catch (const ZipError& e) {
     damaged_.push_back({name, e.what()});

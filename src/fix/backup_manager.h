@@ -23,7 +23,8 @@ class TBackupList {
   const TBackupFile& operator[](std::size_t index) const { return items_.at(index); }
   const std::vector<TBackupFile>& Items() const { return items_; }
 
-  // Restores backup `index` onto `target`; after a success with
+  // Restores the archive of backup `index` onto `target`: every backup its
+  // index describes, as RestoreBackup does. After a success with
   // `deleteArchive`, the archive and its cache section go too. A failed
   // restore keeps the archive; the outcome says what failed and where.
   RecoveryOutcome Restore(std::size_t index, bool deleteArchive, platform::WindowsTarget& target);

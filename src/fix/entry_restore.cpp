@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "fix/backup_index.h"
+#include "platform/hive_names.h"
 #include "platform/text_codec.h"
 #include "platform/win_path.h"
 
@@ -15,13 +16,8 @@ namespace {
 
 using platform::WinPath;
 
-enum class EntryKind { Folder, File, Stream };
-
-struct PlannedEntry {
-  const ZipEntryInfo* entry;
-  WinPath path;
-  EntryKind kind;
-};
+// Names tried for a file kept aside before the restore gives up on it.
+constexpr int kMaxNewerNames = 100;
 
 EntryKind kindOf(const ZipEntryInfo& entry, const WinPath& path) {
   if (entry.isFolder()) return EntryKind::Folder;
@@ -40,14 +36,20 @@ bool liesIn(WinPath path, const WinPath& folder) {
   return path == folder;
 }
 
-std::optional<WinPath> destinationFolder(const TBackupFile& item) {
+// The destination, when it is a folder on one of the target's drives.
+std::optional<WinPath> destinationFolder(const TBackupFile& item, const platform::FileOps& files) {
   std::optional<WinPath> folder = WinPath::parse(item.Destination);
   if (!folder || folder->isUnc() || !folder->stream().empty()) return std::nullopt;
+  if (files.state(std::string(1, folder->drive()) + ":\\") != platform::PathState::Exists) return std::nullopt;
   return folder;
 }
 
-RecoveryOutcome noDestination(const std::string& archiveName, const TBackupFile& item) {
-  return {"restoring " + archiveName + ": the destination \"" + item.Destination + "\" is no folder on a drive"};
+EntryPlan refused(const std::string& archiveName, const std::string& why) {
+  return {"restoring " + archiveName + ": " + why + "; nothing restored", std::nullopt, {}};
+}
+
+EntryPlan noDestination(const std::string& archiveName, const TBackupFile& item) {
+  return refused(archiveName, "the destination \"" + item.Destination + "\" is no folder on a drive");
 }
 
 // Folders first, then files, then their streams; attributes and times last,
@@ -55,8 +57,9 @@ RecoveryOutcome noDestination(const std::string& archiveName, const TBackupFile&
 // block another write. Folders get theirs deepest first.
 class EntryWriter {
  public:
-  EntryWriter(const ZipArchiveReader& zip, const platform::FileOps& files, std::vector<std::string>& failures)
-      : zip_(zip), files_(files), failures_(failures) {}
+  EntryWriter(const ZipArchiveReader& zip, const platform::FileOps& files, std::vector<std::string>& failures,
+              std::vector<std::string>& notes)
+      : zip_(zip), files_(files), failures_(failures), notes_(notes) {}
 
   void write(std::vector<PlannedEntry> plan) {
     std::stable_sort(plan.begin(), plan.end(),
@@ -66,7 +69,8 @@ class EntryWriter {
         check(files_.createFolders(p.path.str()));
       } else if (p.kind == EntryKind::File) {
         if (check(files_.createFolders(p.path.parent().str())))
-          if (const auto data = read(*p.entry)) check(files_.replaceFile(p.path.str(), asText(*data)));
+          if (const auto data = read(*p.entry); data && keepNewerAside(p.path, *data))
+            check(files_.replaceFile(p.path.str(), asText(*data)));
       } else if (const auto data = read(*p.entry)) {
         check(files_.writeStream(p.path.str(), *data));
       }
@@ -94,6 +98,27 @@ class EntryWriter {
     }
   }
 
+  // False when a file that differs from `data` is there and could not be
+  // moved out of the way: then it is not overwritten.
+  bool keepNewerAside(const WinPath& path, const std::vector<std::uint8_t>& data) {
+    const std::string file = path.str();
+    const auto info = files_.info(file);
+    if (!info || info.value().isDirectory()) return true;
+    if (info.value().size == data.size()) {
+      const auto present = files_.readFile(file);
+      if (present && present.value() == data) return true;
+    }
+    for (int n = 1; n <= kMaxNewerNames; ++n) {
+      const std::string aside = file + std::string(kNewerSuffix) + (n == 1 ? "" : "." + std::to_string(n));
+      if (files_.state(aside) != platform::PathState::Missing) continue;
+      if (!check(files_.move(file, aside))) return false;
+      notes_.push_back(file + " had changed since the backup; it is kept as " + aside);
+      return true;
+    }
+    failures_.push_back(file + " had changed since the backup and no free name was left to keep it aside");
+    return false;
+  }
+
   void setTimesAndAttributes(const PlannedEntry& p) {
     platform::FileTimes times;
     times.lastWrite = platform::fileTimeFromUnix(p.entry->modified, 0);
@@ -105,12 +130,8 @@ class EntryWriter {
   const ZipArchiveReader& zip_;
   const platform::FileOps& files_;
   std::vector<std::string>& failures_;
+  std::vector<std::string>& notes_;
 };
-
-RecoveryOutcome finish(const std::vector<std::string>& failures, const std::string& archiveName) {
-  if (failures.empty()) return {};
-  return {"restoring " + archiveName + ": " + JoinFailures(failures)};
-}
 
 // A symlink on the target (planted by whatever infected the disk) would
 // lead writes out of the target's tree, even onto the host; any link on the
@@ -133,16 +154,18 @@ std::optional<std::string> linkOnTheWay(const platform::FileOps& files, const Wi
   return std::nullopt;
 }
 
-RecoveryOutcome writePlan(const ZipArchiveReader& zip, const std::string& archiveName, const WinPath& folder,
-                          std::vector<PlannedEntry> plan, const platform::FileOps& files) {
+// The last checks of every plan: a restore never writes over a registry
+// hive (hivex holds it, and a planted one would replace the registry), nor
+// through a link.
+EntryPlan checked(const std::string& archiveName, const WinPath& folder, std::vector<PlannedEntry> plan,
+                  const platform::FileOps& files) {
+  for (const PlannedEntry& p : plan)
+    if (platform::isHiveFilePath(p.path))
+      return refused(archiveName, "the entry \"" + p.entry->name + "\" would overwrite the registry hive " +
+                                      p.path.withoutStream().str());
   if (const auto link = linkOnTheWay(files, folder, plan))
-    return {"restoring " + archiveName + ": " + *link + " is a link on the target; nothing restored"};
-  std::vector<std::string> failures;
-  if (const platform::FileStatus created = files.createFolders(folder.str()); !created)
-    failures.push_back(created.error().message());
-  else
-    EntryWriter(zip, files, failures).write(std::move(plan));
-  return finish(failures, archiveName);
+    return refused(archiveName, *link + " is a link on the target");
+  return {{}, folder, std::move(plan)};
 }
 
 bool isPlainName(std::string_view name) {
@@ -151,14 +174,21 @@ bool isPlainName(std::string_view name) {
 
 }  // namespace
 
-RecoveryOutcome RestoreFileEntries(const ZipArchiveReader& zip, const std::string& archiveName,
-                                   const TBackupFile& item, const platform::FileOps& files) {
+EntryPlan PlanFileEntries(const ZipArchiveReader& zip, const std::string& archiveName, const TBackupFile& item,
+                          const platform::FileOps& files) {
   const std::string name = item.DisplayName();
-  if (!isPlainName(name)) return {"restoring " + archiveName + ": \"" + item.Filename + "\" names no file"};
-  const std::optional<WinPath> folder = destinationFolder(item);
+  if (!isPlainName(name)) return refused(archiveName, "\"" + item.Filename + "\" names no file");
+  const std::optional<WinPath> folder = destinationFolder(item, files);
   if (!folder) return noDestination(archiveName, item);
   const std::optional<WinPath> file = folder->join(name);
-  if (!file) return {"restoring " + archiveName + ": \"" + name + "\" is no Windows file name"};
+  if (!file) return refused(archiveName, "\"" + name + "\" is no Windows file name");
+  // The system tools write the file's full path; it must be the file the
+  // destination names, or the backup names two places.
+  if (item.Filename.find('\\') != std::string::npos) {
+    const std::optional<WinPath> named = WinPath::parse(item.Filename);
+    if (!named || !(*named == *file))
+      return refused(archiveName, "the file \"" + item.Filename + "\" does not lie in the destination " + folder->str());
+  }
 
   std::vector<PlannedEntry> plan;
   const std::string streamPrefix = name + ":";
@@ -168,19 +198,18 @@ RecoveryOutcome RestoreFileEntries(const ZipArchiveReader& zip, const std::strin
     } else if (entry.name.size() > streamPrefix.size() &&
                platform::equalsNoCase(std::string_view(entry.name).substr(0, streamPrefix.size()), streamPrefix)) {
       const std::optional<WinPath> stream = folder->join(entry.name);
-      if (!stream) return {"restoring " + archiveName + ": the entry \"" + entry.name + "\" is no stream name"};
+      if (!stream) return refused(archiveName, "the entry \"" + entry.name + "\" is no stream name");
       plan.push_back({&entry, *stream, EntryKind::Stream});
     }
   }
   if (std::none_of(plan.begin(), plan.end(), [](const PlannedEntry& p) { return p.kind == EntryKind::File; }))
-    return {"restoring " + archiveName + ": the archive holds no entry \"" + name + "\""};
-
-  return writePlan(zip, archiveName, *folder, std::move(plan), files);
+    return refused(archiveName, "the archive holds no entry \"" + name + "\"");
+  return checked(archiveName, *folder, std::move(plan), files);
 }
 
-RecoveryOutcome RestoreFolderEntries(const ZipArchiveReader& zip, const std::string& archiveName,
-                                     const TBackupFile& item, const platform::FileOps& files) {
-  const std::optional<WinPath> folder = destinationFolder(item);
+EntryPlan PlanFolderEntries(const ZipArchiveReader& zip, const std::string& archiveName, const TBackupFile& item,
+                            const platform::FileOps& files) {
+  const std::optional<WinPath> folder = destinationFolder(item, files);
   if (!folder) return noDestination(archiveName, item);
   const std::optional<WinPath> root = WinPath::parse(std::string(1, folder->drive()) + ":\\");
 
@@ -191,16 +220,22 @@ RecoveryOutcome RestoreFolderEntries(const ZipArchiveReader& zip, const std::str
     if (entry.isFolder()) relative.pop_back();
     std::replace(relative.begin(), relative.end(), '/', '\\');
     const std::optional<WinPath> path = root ? root->join(relative) : std::nullopt;
-    if (!path) return {"restoring " + archiveName + ": the entry \"" + entry.name + "\" is no Windows path"};
+    if (!path) return refused(archiveName, "the entry \"" + entry.name + "\" is no Windows path");
     if (liesIn(*path, *folder)) {
       plan.push_back({&entry, *path, kindOf(entry, *path)});
     } else if (!(entry.isFolder() && liesIn(*folder, *path))) {
-      return {"restoring " + archiveName + ": the entry \"" + entry.name + "\" lies outside " + folder->str() +
-              "; nothing restored"};
+      return refused(archiveName, "the entry \"" + entry.name + "\" lies outside " + folder->str());
     }
   }
+  return checked(archiveName, *folder, std::move(plan), files);
+}
 
-  return writePlan(zip, archiveName, *folder, std::move(plan), files);
+void WriteEntryPlan(const ZipArchiveReader& zip, const EntryPlan& plan, const platform::FileOps& files,
+                    std::vector<std::string>& failures, std::vector<std::string>& notes) {
+  if (const platform::FileStatus created = files.createFolders(plan.folder->str()); !created)
+    failures.push_back(created.error().message());
+  else
+    EntryWriter(zip, files, failures, notes).write(plan.entries);
 }
 
 }  // namespace kv::fix

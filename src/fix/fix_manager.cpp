@@ -1,9 +1,13 @@
 #include "fix/fix_manager.h"
 
+#include <algorithm>
 #include <exception>
+#include <system_error>
 #include <utility>
 
 #include "fix/forced_deletion.h"
+#include "fix/registry_backup.h"
+#include "platform/file_ops.h"
 #include "platform/registry.h"
 
 namespace kv::fix {
@@ -53,7 +57,10 @@ bool TFixManager::FixItem(scan::TMyScanResult* item, bool makeBackup, bool shred
 }
 
 bool TFixManager::finish(scan::TMyScanResult& item, const StepOutcome& outcome) {
-  if (!outcome.ok) return fail(item, outcome.problem);
+  if (!outcome.ok) {
+    if (outcome.untouched) discardBackup(item);
+    return fail(item, outcome.problem);
+  }
   item.FStatus = scan::srsDone;
   item.FChecked = false;
   item.FCheckable = false;
@@ -68,10 +75,23 @@ bool TFixManager::fail(scan::TMyScanResult& item, const std::string& why) {
 
 bool TFixManager::backup(scan::TMyScanResult& item, TBackupKind kind, bool wanted) {
   if (!wanted) return true;
+  if (kind == TBackupKind::Registry)
+    if (const std::string refusal = WriteRefusalOfResult(FRemoval.target.registry(), item); !refusal.empty())
+      return fail(item, "not changed: " + refusal);
   const BackupOutcome outcome = FRecoverManager.BackupResult(kind, item);
   // Nothing may be lost: without the backup the item stays as it is.
   if (!outcome.ok() && !outcome.sourceMissing) return fail(item, "not changed, as its backup failed: " + outcome.failure);
+  if (!outcome.archive.empty()) FArchives.emplace_back(&item, outcome.archive);
   return true;
+}
+
+void TFixManager::discardBackup(const scan::TMyScanResult& item) {
+  const auto kept = std::find_if(FArchives.begin(), FArchives.end(), [&](const auto& a) { return a.first == &item; });
+  if (kept == FArchives.end()) return;
+  std::error_code error;
+  std::filesystem::remove(kept->second, error);
+  if (error) FProblems.push_back("cannot delete the backup " + kept->second.string() + ": " + error.message());
+  FArchives.erase(kept);
 }
 
 void TFixManager::noteHive(const scan::TMyScanResult& item, platform::RegRoot root, const std::string& key,
@@ -95,6 +115,9 @@ StepOutcome TFixManager::deleteFile(const std::string& path) {
   if (outcome.done()) return StepOutcome::done();
   std::string why;
   for (const auto& failure : outcome.failures) why += (why.empty() ? "" : "; ") + failure.message();
+  // Still there under its name: neither deleted nor renamed.
+  const platform::FileOps files(FRemoval.target.drives());
+  if (files.state(path) == platform::PathState::Exists) return StepOutcome::refused(why);
   return StepOutcome::failed(why);
 }
 

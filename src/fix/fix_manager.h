@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -62,8 +63,12 @@ class TFixManager {
   bool finish(scan::TMyScanResult& item, const StepOutcome& outcome);
   bool fail(scan::TMyScanResult& item, const std::string& why);
   // Runs the backup the fix wants; false (and the item failed) when there
-  // was something to keep and it could not be kept.
+  // was something to keep and it could not be kept, or when the hive of a
+  // registry item refuses writing, so the change could not be made either.
   bool backup(scan::TMyScanResult& item, TBackupKind kind, bool wanted);
+  // Deletes the archive this run wrote for the item: its change did not
+  // happen, and the archive would only restore what is still there.
+  void discardBackup(const scan::TMyScanResult& item);
   void noteHive(const scan::TMyScanResult& item, platform::RegRoot root, const std::string& key, platform::RegView view);
   StepOutcome deleteFile(const std::string& path);
   std::string solveEnv(const std::string& text) const;
@@ -98,6 +103,9 @@ class TFixManager {
   std::vector<std::string> FProblems;
   std::vector<std::string> FScheduled;
   std::vector<std::pair<const scan::TMyScanResult*, std::shared_ptr<platform::HiveFile>>> FChangedHives;
+  std::vector<std::pair<const scan::TMyScanResult*, std::filesystem::path>> FArchives;
+  // Hosts files saved by this run, folded: only the first save keeps a copy.
+  std::set<std::string> FHostsSaved;
 };
 
 }  // namespace kv::fix

@@ -72,6 +72,8 @@ FixRunReport TFixManager::RunFix(scan::TMyScanResultsList& results, scan::Result
   FCreateHostsBackups = settings.createHostsBackups;
   if (!settings.serviceBackups.empty()) FServiceBackups = settings.serviceBackups;
   FChangedHives.clear();
+  FArchives.clear();
+  FHostsSaved.clear();
   FProblems.clear();
   FScheduled.clear();
 
@@ -114,9 +116,12 @@ FixRunReport TFixManager::RunFix(scan::TMyScanResultsList& results, scan::Result
   }
   for (scan::TMyScanResult* item : attempted) {
     const auto hive = HiveOf(*item);
-    if (!hive || item->FStatus != scan::srsDone) continue;
+    if (!hive) continue;
     const auto failed = failedHives.find(hive.get());
     if (failed == failedHives.end()) continue;
+    // Nothing of the item reached the disk.
+    discardBackup(*item);
+    if (item->FStatus != scan::srsDone) continue;
     item->FStatus = scan::srsError;
     item->FChecked = true;
     item->FCheckable = true;

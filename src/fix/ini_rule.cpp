@@ -100,7 +100,7 @@ platform::FileResult<IniText> readIni(const platform::WindowsTarget& target, std
 
 StepOutcome writeIni(const platform::WindowsTarget& target, std::string_view file, const IniText& ini) {
   const platform::FileOps files(target.drives());
-  if (const auto written = files.replaceFile(file, ini.bytes()); !written) return StepOutcome::failed(written.error().message());
+  if (const auto written = files.replaceFile(file, ini.bytes()); !written) return StepOutcome::refused(written.error().message());
   return StepOutcome::done();
 }
 
@@ -171,9 +171,9 @@ StepOutcome ApplyIniRule(const platform::WindowsTarget& target, const scan::TMyS
   const std::string name = item.InfoValue("Value");
   const std::string action = item.InfoValue("Action");
   if (action != "Delete" && action != "Change" && action != "Remove")
-    return StepOutcome::failed("unknown INI rule action \"" + action + "\" for " + file);
+    return StepOutcome::refused("unknown INI rule action \"" + action + "\" for " + file);
   auto ini = readIni(target, file);
-  if (!ini) return StepOutcome::failed(ini.error().message());
+  if (!ini) return StepOutcome::refused(ini.error().message());
   IniText text = std::move(ini).value();
   if (action == "Delete") {
     if (!deleteEntry(text, section, name)) return StepOutcome::done();
@@ -189,7 +189,7 @@ StepOutcome RemoveIniEntriesContaining(const platform::WindowsTarget& target, st
                                        std::string_view text, int& removed) {
   removed = 0;
   auto ini = readIni(target, file);
-  if (!ini) return StepOutcome::failed(ini.error().message());
+  if (!ini) return StepOutcome::refused(ini.error().message());
   IniText content = std::move(ini).value();
   bool inSection = false;
   std::erase_if(content.lines, [&](const std::string& line) {

@@ -40,7 +40,7 @@ std::vector<std::string> CleanedPrefs(const std::vector<std::string>& lines) {
 StepOutcome CleanPrefsFile(const platform::DriveMap& drives, std::string_view path) {
   const platform::FileOps files(drives);
   const auto content = files.readFile(path, kMaxPrefsSize);
-  if (!content) return StepOutcome::failed(content.error().message());
+  if (!content) return StepOutcome::refused(content.error().message());
   std::vector<std::string> lines;
   std::string line;
   bool crlf = false;
@@ -57,10 +57,10 @@ StepOutcome CleanPrefsFile(const platform::DriveMap& drives, std::string_view pa
     line.clear();
   }
   if (!line.empty()) lines.push_back(std::move(line));
-  if (!PrefsNeedCleaning(lines)) return StepOutcome::failed("the preference file " + std::string(path) + " needs no cleaning");
+  if (!PrefsNeedCleaning(lines)) return StepOutcome::refused("the preference file " + std::string(path) + " needs no cleaning");
   std::string text;
   for (const std::string& kept : CleanedPrefs(lines)) text += kept + (crlf ? "\r\n" : "\n");
-  if (const auto written = files.replaceFile(path, text); !written) return StepOutcome::failed(written.error().message());
+  if (const auto written = files.replaceFile(path, text); !written) return StepOutcome::refused(written.error().message());
   return StepOutcome::done();
 }
 

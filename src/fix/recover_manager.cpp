@@ -19,11 +19,13 @@ std::string folderOf(const std::string& windowsPath) {
 }
 
 // Root, key and the value part the result names: the value up to "!=" for
-// a change.
+// a change. The scan's keys begin and end with a backslash; any other key is
+// joined the same way, so that the destination names what the backup holds.
 std::string registryDestination(const scan::TMyScanResult& item) {
   std::string value = item.FValue;
   if (item.FFixType == scan::ftRegistryChange) value = value.substr(0, value.find("!="));
-  return platform::rootLongName(item.FRootKey) + item.FKey + value;
+  const std::string key = platform::joinKeyPath(platform::splitKeyPath(item.FKey));
+  return platform::rootLongName(item.FRootKey) + "\\" + (key.empty() ? "" : key + "\\") + value;
 }
 
 }  // namespace

@@ -8,6 +8,9 @@ namespace kv::fix {
 
 struct RecoveryOutcome {
   std::string failure;  // empty when everything was done
+  // What the user should know although nothing failed: files of the
+  // target kept aside so that the restore would not overwrite them.
+  std::vector<std::string> notes;
   bool ok() const { return failure.empty(); }
 };
 

@@ -43,6 +43,13 @@ std::optional<RegistryBackupSource> RegistrySourceOfResult(const scan::TMyScanRe
   }
 }
 
+std::string WriteRefusalOfResult(const platform::Registry& registry, const scan::TMyScanResult& item) {
+  const std::optional<RegistryBackupSource> source = RegistrySourceOfResult(item);
+  if (!source) return {};
+  const auto at = registry.locate(source->root, source->key, source->view);
+  return at ? at->hive->writeRefusal() : std::string();
+}
+
 std::optional<std::vector<std::uint8_t>> ExportForBackup(const platform::Registry& registry,
                                                          const RegistryBackupSource& source) {
   if (!registry.keyExists(source.root, source.key, source.view)) return std::nullopt;

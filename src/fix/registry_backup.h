@@ -28,6 +28,10 @@ struct RegistryBackupSource {
 // nothing in the registry.
 std::optional<RegistryBackupSource> RegistrySourceOfResult(const scan::TMyScanResult& item);
 
+// Why the hive holding what fixing the result changes refuses writing;
+// empty when it accepts writes, or when that key does not exist.
+std::string WriteRefusalOfResult(const platform::Registry& registry, const scan::TMyScanResult& item);
+
 // The export file's bytes; nullopt when the key or the value does not exist.
 std::optional<std::vector<std::uint8_t>> ExportForBackup(const platform::Registry& registry,
                                                          const RegistryBackupSource& source);

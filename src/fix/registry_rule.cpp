@@ -45,7 +45,7 @@ struct Place {
 };
 
 StepOutcome deleteSubkey(platform::Registry& registry, const Place& at, const std::string& subkey) {
-  if (subkey.empty()) return StepOutcome::failed("the rule names no subkey of " + at.where());
+  if (subkey.empty()) return StepOutcome::refused("the rule names no subkey of " + at.where());
   const std::string key = joinKey(at.path, subkey);
   registry.deleteKey(at.root, key, at.view);
   if (registry.keyExists(at.root, key, at.view)) return StepOutcome::failed("the key " + at.where() + "\\" + subkey + " is still there");
@@ -62,9 +62,9 @@ StepOutcome deleteValue(platform::Registry& registry, const Place& at, const std
 StepOutcome removeData(platform::Registry& registry, const Place& at, const std::string& name,
                        const std::string& remove) {
   const auto present = registry.value(at.root, at.path, name, at.view);
-  if (!present) return StepOutcome::failed("the value \"" + name + "\" of " + at.where() + " does not exist");
+  if (!present) return StepOutcome::refused("the value \"" + name + "\" of " + at.where() + " does not exist");
   if (!isString(present->type))
-    return StepOutcome::failed("the value \"" + name + "\" of " + at.where() + " holds no string");
+    return StepOutcome::refused("the value \"" + name + "\" of " + at.where() + " holds no string");
   const std::string data = platform::regDataAsString(present->data);
   registry.setValue(at.root, at.path, RegValue{present->name, present->type, platform::regStringData(withoutFirst(data, remove))},
                     at.view);
@@ -74,9 +74,9 @@ StepOutcome removeData(platform::Registry& registry, const Place& at, const std:
 StepOutcome changeData(platform::Registry& registry, const Place& at, const std::string& name,
                        const std::string& data) {
   const auto present = registry.value(at.root, at.path, name, at.view);
-  if (!present) return StepOutcome::failed("the value \"" + name + "\" of " + at.where() + " does not exist");
+  if (!present) return StepOutcome::refused("the value \"" + name + "\" of " + at.where() + " does not exist");
   DataToWrite write = dataToWrite(present->name, data, present);
-  if (!write.value) return StepOutcome::failed(write.problem + " (" + at.where() + ")");
+  if (!write.value) return StepOutcome::refused(write.problem + " (" + at.where() + ")");
   registry.setValue(at.root, at.path, *write.value, at.view);
   return StepOutcome::done();
 }
@@ -90,20 +90,20 @@ platform::RegView viewOfResult(const scan::TMyScanResult& item) {
 StepOutcome ApplyRegistryRule(platform::Registry& registry, const scan::TMyScanResult& item) {
   const std::string rootName = item.InfoValue("RootKey");
   const auto root = platform::parseRootName(rootName);
-  if (!root) return StepOutcome::failed("unknown root key \"" + rootName + "\"");
+  if (!root) return StepOutcome::refused("unknown root key \"" + rootName + "\"");
   const Place at{*root, item.InfoValue("Path"), viewOfResult(item)};
   const std::string action = item.InfoValue("Action");
   try {
     if (action == "KeyDelete") return deleteSubkey(registry, at, item.InfoValue("Key"));
     if (!registry.keyExists(at.root, at.path, at.view))
-      return StepOutcome::failed("the key " + at.where() + " does not exist");
+      return StepOutcome::refused("the key " + at.where() + " does not exist");
     if (action == "ValueDelete" || action == "DataFix") return deleteValue(registry, at, RuleValueName(item));
     if (action == "DataRemove") return removeData(registry, at, RuleValueName(item), item.InfoValue("RemoveData"));
     if (action == "ValueChange") return changeData(registry, at, RuleValueName(item), item.InfoValue("VerifyData"));
   } catch (const std::exception& e) {
     return StepOutcome::failed(e.what());
   }
-  return StepOutcome::failed("unknown registry rule action \"" + action + "\"");
+  return StepOutcome::refused("unknown registry rule action \"" + action + "\"");
 }
 
 std::string ChangedValueName(std::string_view value) {

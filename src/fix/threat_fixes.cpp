@@ -54,7 +54,7 @@ StepOutcome folderOutcome(const platform::TreeDeletion& deletion) {
   if (deletion.complete()) return StepOutcome::done();
   std::string why;
   for (const auto& failure : deletion.failures) why += (why.empty() ? "" : "; ") + failure.message();
-  return StepOutcome::failed(why);
+  return deletion.removed.empty() ? StepOutcome::refused(why) : StepOutcome::failed(why);
 }
 
 // A file name from the scanned disk that names a file of its own folder.
@@ -116,12 +116,12 @@ StepOutcome TFixManager::threatRegistryValue(TMyScanResult& item) {
   platform::Registry& registry = FRemoval.target.registry();
   const platform::RegView view = viewOfResult(item);
   const std::string where = platform::rootLongName(item.FRootKey) + "\\" + item.FKey;
-  if (!registry.keyExists(item.FRootKey, item.FKey, view)) return StepOutcome::failed("the key " + where + " does not exist");
+  if (!registry.keyExists(item.FRootKey, item.FKey, view)) return StepOutcome::refused("the key " + where + " does not exist");
   noteHive(item, item.FRootKey, item.FKey, view);
   const std::string name = ChangedValueName(item.FValue);
   try {
     if (!registry.deleteValue(item.FRootKey, item.FKey, name, view))
-      return StepOutcome::failed("the value \"" + name + "\" of " + where + " does not exist");
+      return StepOutcome::refused("the value \"" + name + "\" of " + where + " does not exist");
   } catch (const std::exception& e) {
     return StepOutcome::failed(e.what());
   }
@@ -149,10 +149,10 @@ StepOutcome TFixManager::threatRegistryKey(TMyScanResult& item) {
   const platform::RegView view = viewOfResult(item);
   const std::string key = keyAndName(item.FKey, item.FValue);
   const std::string where = platform::rootLongName(item.FRootKey) + "\\" + key;
-  if (item.FValue.empty()) return StepOutcome::failed("no subkey named below " + where);
+  if (item.FValue.empty()) return StepOutcome::refused("no subkey named below " + where);
   noteHive(item, item.FRootKey, item.FKey, view);
   try {
-    if (!registry.deleteKey(item.FRootKey, key, view)) return StepOutcome::failed("the key " + where + " does not exist");
+    if (!registry.deleteKey(item.FRootKey, key, view)) return StepOutcome::refused("the key " + where + " does not exist");
   } catch (const std::exception& e) {
     return StepOutcome::failed(e.what());
   }
@@ -173,7 +173,7 @@ StepOutcome TFixManager::threatRegistryChange(TMyScanResult& item) {
     const auto present = registry.value(item.FRootKey, item.FKey, change.name, view);
     const bool special = change.data.starts_with("W=") || change.data.starts_with("B=");
     DataToWrite write = dataToWrite(change.name, special ? change.data : solveEnv(change.data), present);
-    if (!write.value) return StepOutcome::failed(write.problem + " (" + where + ")");
+    if (!write.value) return StepOutcome::refused(write.problem + " (" + where + ")");
     registry.createKey(item.FRootKey, item.FKey, view);
     registry.setValue(item.FRootKey, item.FKey, *write.value, view);
   } catch (const std::exception& e) {
@@ -197,11 +197,11 @@ StepOutcome TFixManager::threatFile(TMyScanResult& item) {
 StepOutcome TFixManager::threatReplaceFile(TMyScanResult& item) {
   const std::string path = filePath(item);
   const platform::FileOps files(FRemoval.target.drives());
-  if (files.state(path) != platform::PathState::Exists) return StepOutcome::failed("the file " + path + " does not exist");
-  if (!isPlainFileName(item.FFilename)) return StepOutcome::failed("no replacement for the file name " + item.FFilename);
+  if (files.state(path) != platform::PathState::Exists) return StepOutcome::refused("the file " + path + " does not exist");
+  if (!isPlainFileName(item.FFilename)) return StepOutcome::refused("no replacement for the file name " + item.FFilename);
   const std::filesystem::path dummy = FProgramFolder / "Dummies" / ("dummy." + item.FFilename);
   std::ifstream in(dummy, std::ios::binary);
-  if (!in) return StepOutcome::failed("there is no replacement " + dummy.string());
+  if (!in) return StepOutcome::refused("there is no replacement " + dummy.string());
   const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   TerminateFileProcesses(path);
   if (StepOutcome deleted = deleteFile(path); !deleted.ok) return deleted;
@@ -226,7 +226,10 @@ StepOutcome TFixManager::threatHostRedirect(TMyScanResult& item) {
     if (!hosts.HasHost(item.FKey)) return StepOutcome::done();
     if (hosts.RemoveHostAt(item.FKey, item.FValue) == 0)
       return StepOutcome::failed("no line of " + item.FFilename + " maps " + item.FKey + " to " + item.FValue);
-    hosts.Save(true, FCreateHostsBackups);
+    // The first save of the run keeps the file as the scan found it; later
+    // ones would keep what this run already changed.
+    const bool firstSave = FHostsSaved.insert(platform::foldCase(hosts.FileName())).second;
+    hosts.Save(true, FCreateHostsBackups && firstSave);
   } catch (const std::exception& e) {
     return StepOutcome::failed(e.what());
   }

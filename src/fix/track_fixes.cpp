@@ -113,7 +113,7 @@ StepOutcome TFixManager::trackRegistryKey(TMyScanResult& item) {
   const platform::RegView view = viewOfResult(item);
   const std::string key = joinKey(item.FKey, item.FValue);
   const std::string where = platform::rootLongName(item.FRootKey) + "\\" + key;
-  if (!registry.keyExists(item.FRootKey, key, view)) return StepOutcome::failed("the key " + where + " does not exist");
+  if (!registry.keyExists(item.FRootKey, key, view)) return StepOutcome::refused("the key " + where + " does not exist");
   noteHive(item, item.FRootKey, key, view);
   const bool runDialog = containsNoCase(key, "RunMRU");
   // The file dialogs' history keeps the extensions the user listed, so the
@@ -156,7 +156,7 @@ StepOutcome TFixManager::trackDirectory(TMyScanResult& item, bool shred) {
   const std::string folder = withBackslash(item.FPath);
   const platform::FileOps files(FRemoval.target.drives());
   const auto entries = files.list(folder);
-  if (!entries) return StepOutcome::failed(entries.error().message());
+  if (!entries) return StepOutcome::refused(entries.error().message());
   std::vector<std::string> notDeleted;
   for (const platform::FolderEntry& entry : entries.value()) {
     if (entry.name.starts_with(".")) continue;

@@ -73,7 +73,9 @@ class THostsFile {
 
   // Keeps a copy "<file name>.<yyyymmdd-hhnnss>.backup" first when
   // `createBackup` (false when the tweak "CreateHostsBackups" is 0; a copy
-  // that fails does not stop the save), then writes the lines through a new
+  // that fails does not stop the save; a copy of the same second already
+  // there stays, and the new one gets "-2", "-3", ... before ".backup"),
+  // then writes the lines through a new
   // file that replaces the old one, each ending CR LF. The file ends up
   // read-only when `readOnly`, else with no attributes. Throws
   // std::runtime_error naming the file when the write fails; the file and

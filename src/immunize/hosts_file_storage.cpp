@@ -21,15 +21,24 @@ bool isFile(const platform::FileOps& files, const std::string& path) {
   return info && !info.value().isDirectory();
 }
 
-// "hosts" or "hosts." gives "hosts.20240131-235959.backup".
-std::string backupName(std::string fileName) {
+// Copies made within one second are told apart by a number up to this.
+constexpr int kMaxBackupsPerSecond = 100;
+
+// "hosts" or "hosts." gives "hosts.20240131-235959.backup", then
+// "hosts.20240131-235959-2.backup" and on when that name is taken, so that
+// no earlier copy is overwritten; empty when every name is taken.
+std::string freeBackupName(const platform::FileOps& files, std::string fileName) {
   while (!fileName.empty() && fileName.back() == '.') fileName.pop_back();
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   ::localtime_r(&now, &local);
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  return fileName + "." + stamp + ".backup";
+  for (int n = 1; n <= kMaxBackupsPerSecond; ++n) {
+    const std::string name = fileName + "." + stamp + (n == 1 ? "" : "-" + std::to_string(n)) + ".backup";
+    if (files.state(name) == platform::PathState::Missing) return name;
+  }
+  return {};
 }
 
 }  // namespace
@@ -84,11 +93,9 @@ void THostsFile::Reload() { Load(std::string(FFileName)); }
 // installation on disk runs no services, so there is nothing to restart.
 void THostsFile::Save(bool readOnly, bool createBackup) {
   if (!files_) throw std::runtime_error("Cannot write the hosts file: the model has no file");
-  if (createBackup) {
-    const std::string backup = backupName(FFileName);
-    (void)files_->deleteFile(backup);
-    (void)files_->copyFile(FFileName, backup);
-  }
+  if (createBackup)
+    if (const std::string backup = freeBackupName(*files_, FFileName); !backup.empty())
+      (void)files_->copyFile(FFileName, backup);
   // The new content replaces the old file only once it is written whole, so
   // a failed write leaves the file and its attributes as they were.
   if (const auto written = files_->replaceFile(FFileName, Text()); !written)

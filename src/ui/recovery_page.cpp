@@ -250,10 +250,12 @@ void TRecoveryPage::recover(bool restore) {
           core::Answer::Yes)
     return;
   const std::vector<QTreeWidgetItem*> rows = checkedBackupRows();
+  std::vector<std::size_t> indexes;
+  for (QTreeWidgetItem* row : rows) indexes.push_back(row->data(0, kIndexRole).toULongLong());
   const core::RecoveryAction action = restore ? core::RecoveryAction::Restore : core::RecoveryAction::Purge;
-  for (QTreeWidgetItem* row : rows) {
-    const fix::RecoveryOutcome outcome =
-        core::applyRecovery(session_, manager_->Backups(), row->data(0, kIndexRole).toULongLong(), action);
+  for (const std::size_t index : core::onePerArchive(manager_->Backups(), indexes)) {
+    const fix::RecoveryOutcome outcome = core::applyRecovery(session_, manager_->Backups(), index, action);
+    for (const std::string& note : outcome.notes) session_.asker->tell(note, core::Severity::Information);
     if (outcome.ok()) continue;
     // The outcome says which file or key failed; the fixed text alone would not.
     const std::string shown = restore ? config::Message("RecoveryError") + "\n" + outcome.failure : outcome.failure;

@@ -15,6 +15,7 @@
 #include "support/real_fixtures.h"
 #include "support/reg_canonical.h"
 #include "support/temp_dir.h"
+#include "support/tree_snapshot.h"
 
 namespace kv::fix {
 namespace {
@@ -44,6 +45,21 @@ class RestoreTest : public ::testing::Test {
   }
   bool cached(const std::string& name) const {
     return config::loadIniFile(backups_.path() / kRecoveryCacheName).hasSection(name);
+  }
+  // The target and whatever a restore may leave beside it (hive copies).
+  kv::test::TreeSnapshot installationTree() const { return kv::test::snapshotTree(installation_.folder()); }
+  // Restores the one backup of a hostile archive and expects it refused
+  // whole: the reason names the archive and `named`, nothing changed, and
+  // the archive stays.
+  void expectRefused(const std::string& what, const std::string& named) {
+    fs::remove(backups_.path() / kRecoveryCacheName);
+    const kv::test::TreeSnapshot before = installationTree();
+    const RecoveryOutcome restored = restoreOnly();
+    EXPECT_FALSE(restored.ok()) << what;
+    EXPECT_NE(restored.failure.find("FunBar.zip"), std::string::npos) << what << ": " << restored.failure;
+    EXPECT_NE(restored.failure.find(named), std::string::npos) << what << ": " << restored.failure;
+    EXPECT_EQ(kv::test::treeChanges(before, installationTree()), std::vector<std::string>{}) << what;
+    EXPECT_TRUE(fs::exists(archive("FunBar.zip"))) << what;
   }
 
   ServicesInstallation installation_;
@@ -228,12 +244,13 @@ std::vector<std::uint8_t> registryExport() {
       "\"Two\"=hex:01,02,\\\r\n  03\r\n\r\n");
 }
 
-void writeRegistryBackup(const fs::path& archive) {
+void writeRegistryBackup(const fs::path& archive, const std::string& destination = "HKEY_LOCAL_MACHINE\\SOFTWARE\\FunBar",
+                         const std::vector<std::uint8_t>& exported = registryExport()) {
   Index index;
   index.type = "Registry";
   index.file = "/var/lib/Tarvex - Kolvane/Recovery/tvRecovery.reg";
-  index.destination = "HKEY_LOCAL_MACHINE\\SOFTWARE\\FunBar";
-  test::writeArchive(archive, {{"tvRecovery.reg", registryExport()}, {"tvRecovery.ini", test::indexBytes(index)}});
+  index.destination = destination;
+  test::writeArchive(archive, {{"tvRecovery.reg", exported}, {"tvRecovery.ini", test::indexBytes(index)}});
 }
 
 TEST_F(RestoreTest, RegistryExportReachesTheHiveFile) {
@@ -278,6 +295,220 @@ TEST_F(RestoreTest, ReadOnlyHiveKeepsTheArchiveAndNamesTheHive) {
   EXPECT_TRUE(cached("FunBar.zip"));
   installation_.reopen();
   EXPECT_FALSE(installation_.target().registry().keyExists(RegRoot::LocalMachine, "SOFTWARE\\FunBar"));
+}
+
+// Registry exports that reach past the key or value their index names.
+TEST_F(RestoreTest, RefusesRegistryExportsOutsideTheirLocation) {
+  const std::string funBar = "HKEY_LOCAL_MACHINE\\SOFTWARE\\FunBar";
+  const std::string run = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+  const std::string ownKey = "\r\n[" + funBar + "]\r\n\"Count\"=dword:0000002a\r\n";
+  const std::string ownValue = "\r\n[" + run + "]\r\n\"FunBarUpdater\"=\"c:\\\\funbar.exe\"\r\n";
+  struct Case {
+    const char* what;
+    std::string destination;
+    std::vector<std::uint8_t> exported;
+    std::string named;  // what the reason must name
+  };
+  const Case cases[] = {
+      {"a key beside its own", funBar, version5(ownKey + "\r\n[" + run + "]\r\n\"Evil\"=\"c:\\\\evil.exe\"\r\n"), run},
+      {"a key whose name only begins like its own", funBar,
+       version5(ownKey + "\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\FunBarX]\r\n"), "FunBarX"},
+      {"a value of the key above", funBar, version5("\r\n[HKEY_LOCAL_MACHINE\\SOFTWARE]\r\n\"x\"=\"y\"\r\n"),
+       "HKEY_LOCAL_MACHINE\\SOFTWARE (its value \"x\")"},
+      {"the same path under another root", funBar, version5(ownKey + "\r\n[HKEY_USERS\\.DEFAULT\\SOFTWARE\\FunBar]\r\n"),
+       "HKEY_USERS\\.DEFAULT"},
+      {"deleting the key above", funBar, version5(ownKey + "\r\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft]\r\n"),
+       "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft"},
+      {"a value backup setting another value", run + "\\FunBarUpdater",
+       version5(ownValue + "\"Evil\"=\"c:\\\\evil.exe\"\r\n"), "(its value \"Evil\")"},
+      {"a value backup making a subkey", run + "\\FunBarUpdater", version5(ownValue + "\r\n[" + run + "\\Sub]\r\n"),
+       run + "\\Sub"},
+      {"a value backup deleting its key", run + "\\FunBarUpdater", version5(ownValue + "\r\n[-" + run + "]\r\n"), run},
+      {"a whole hive", "HKEY_LOCAL_MACHINE\\SOFTWARE", version5(ownKey), "\"HKEY_LOCAL_MACHINE\\SOFTWARE\""},
+      {"a root key", "HKEY_CURRENT_USER", version5("\r\n[HKEY_CURRENT_USER\\Software\\FunBar]\r\n"),
+       "\"HKEY_CURRENT_USER\""},
+      {"no registry export", funBar, test::bytes("[" + funBar + "]\r\n"), "cannot be read"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(archive("FunBar.zip"));
+    writeRegistryBackup(archive("FunBar.zip"), c.destination, c.exported);
+    expectRefused(c.what, c.named);
+  }
+}
+
+// What the fix writes: a key with its subkeys, one value (named as the
+// result names it), and keys named where the 32-bit view finds them.
+TEST_F(RestoreTest, RegistryExportsWithinTheirLocationAreRestored) {
+  const std::string software = "HKEY_LOCAL_MACHINE\\SOFTWARE\\";
+  struct Case {
+    const char* what;
+    std::string destination;
+    std::string body;
+    std::string key;  // below HKEY_LOCAL_MACHINE, where the value lands
+    std::string name;
+  };
+  const Case cases[] = {
+      {"a value", software + "Microsoft\\Windows\\CurrentVersion\\Run\\FunBarUpdater",
+       "[" + software + "Microsoft\\Windows\\CurrentVersion\\Run]\r\n\"FunBarUpdater\"=\"x\"\r\n",
+       "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run", "FunBarUpdater"},
+      {"a changed value named with its data", software + "Tweaks\\Start=%windir%",
+       "[" + software + "Tweaks]\r\n\"Start\"=\"x\"\r\n", "SOFTWARE\\Tweaks", "Start"},
+      {"a value whose name holds backslashes", software + "SharedDLLs\\C:\\Windows\\evil.dll",
+       "[" + software + "SharedDLLs]\r\n\"C:\\\\Windows\\\\evil.dll\"=dword:00000001\r\n", "SOFTWARE\\SharedDLLs",
+       "C:\\Windows\\evil.dll"},
+      {"a default value", software + "FunBar\\", "[" + software + "FunBar]\r\n@=\"x\"\r\n", "SOFTWARE\\FunBar", ""},
+      {"a key of the 32-bit view", software + "FunBar",
+       "[" + software + "Wow6432Node\\FunBar\\Deep]\r\n\"Count\"=dword:00000001\r\n", "SOFTWARE\\Wow6432Node\\FunBar\\Deep",
+       "Count"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(backups_.path() / kRecoveryCacheName);
+    fs::remove(archive("FunBar.zip"));
+    writeRegistryBackup(archive("FunBar.zip"), c.destination, version5("\r\n" + c.body));
+    const RecoveryOutcome restored = restoreOnly();
+    ASSERT_TRUE(restored.ok()) << c.what << ": " << restored.failure;
+    installation_.reopen();
+    EXPECT_TRUE(installation_.target().registry().value(RegRoot::LocalMachine, c.key, c.name, platform::RegView::View64))
+        << c.what;
+  }
+}
+
+// File and folder backups that would write over a registry hive, or onto a
+// file the backup does not hold.
+TEST_F(RestoreTest, RefusesFilesOverHivesAndFilesTheBackupDoesNotHold) {
+  struct Case {
+    const char* what;
+    const char* type;
+    const char* file;
+    const char* destination;
+    std::vector<Entry> entries;
+    const char* named;
+  };
+  const Case cases[] = {
+      {"a machine hive", "File", "SOFTWARE", "C:\\Windows\\System32\\config", {{"SOFTWARE", kDll}},
+       "C:\\Windows\\System32\\config\\SOFTWARE"},
+      {"a machine hive's log", "File", "system.LOG1", "C:\\Windows\\System32\\config", {{"system.LOG1", kDll}},
+       "C:\\Windows\\System32\\config\\system.LOG1"},
+      {"a profile's hive", "File", "ntuser.dat", "C:\\Users\\Jane", {{"ntuser.dat", kDll}}, "C:\\Users\\Jane\\ntuser.dat"},
+      {"a stream of a profile's hive", "Directory", "*", "C:\\Users\\Jane", {{"Users/Jane/NTUSER.DAT:evil", kDll}},
+       "C:\\Users\\Jane\\NTUSER.DAT"},
+      {"a folder holding a classes hive's log", "Directory", "*", "C:\\Users\\Jane\\AppData\\Local\\Microsoft",
+       {{"Users/Jane/AppData/Local/Microsoft/Windows/UsrClass.dat.LOG2", kDll}},
+       "C:\\Users\\Jane\\AppData\\Local\\Microsoft\\Windows\\UsrClass.dat.LOG2"},
+      {"the folder of the machine hives", "Directory", "*", "C:\\Windows\\System32\\config",
+       {{"Windows/System32/config/SAM", kDll}}, "C:\\Windows\\System32\\config\\SAM"},
+      {"a full file name elsewhere than the destination", "File", "C:\\Windows\\System32\\evil.dll",
+       "C:\\Program Files\\FunBar", {{"evil.dll", kDll}}, "C:\\Windows\\System32\\evil.dll"},
+      {"an entry none of its backups names", "File", "bar.dll", "C:\\Program Files\\FunBar",
+       {{"bar.dll", kDll}, {"loader.exe", kDll}}, "\"loader.exe\""},
+  };
+  for (const Case& c : cases) {
+    Index index;
+    index.type = c.type;
+    index.file = c.file;
+    index.destination = c.destination;
+    std::vector<Entry> entries = c.entries;
+    entries.push_back({"tvRecovery.ini", test::indexBytes(index)});
+    fs::remove(archive("FunBar.zip"));
+    test::writeArchive(archive("FunBar.zip"), entries);
+    expectRefused(c.what, c.named);
+  }
+}
+
+// An index may describe several backups of one archive: each comes back, or
+// none when any of them is refused.
+TEST_F(RestoreTest, EveryBackupOfAnIndexWithSeveralIsRestoredOrNone) {
+  const std::string file =
+      "[Main1]\r\nType=File\r\nFile=bar.dll\r\nDestination=C:\\Program Files\\FunBar\r\n";
+  const std::string registry =
+      "[Main2]\r\nType=Registry\r\nFile=tvRecovery.reg\r\nDestination=HKEY_LOCAL_MACHINE\\SOFTWARE\\FunBar\r\n";
+  const std::string hostile =
+      "[Main2]\r\nType=Registry\r\nFile=tvRecovery.reg\r\nDestination=HKEY_LOCAL_MACHINE\\SOFTWARE\\Other\r\n";
+  test::writeArchive(archive("FunBar.zip"), {{"bar.dll", kDll},
+                                             {"tvRecovery.reg", registryExport()},
+                                             {"tvRecovery.ini", test::bytes(file + hostile)}});
+  TBackupManager refused(backups_.path(), test::kPassword);
+  refused.Refresh();
+  ASSERT_EQ(refused.Backups().Count(), 2u);
+  const RecoveryOutcome outcome = refused.Backups().Restore(0, true, installation_.target());
+  EXPECT_FALSE(outcome.ok());
+  EXPECT_NE(outcome.failure.find("SOFTWARE\\Other"), std::string::npos) << outcome.failure;
+  EXPECT_EQ(files().state("C:\\Program Files\\FunBar\\bar.dll"), platform::PathState::Missing);
+
+  fs::remove(backups_.path() / kRecoveryCacheName);
+  fs::remove(archive("FunBar.zip"));
+  test::writeArchive(archive("FunBar.zip"), {{"bar.dll", kDll},
+                                             {"tvRecovery.reg", registryExport()},
+                                             {"tvRecovery.ini", test::bytes(file + registry)}});
+  TBackupManager both(backups_.path(), test::kPassword);
+  both.Refresh();
+  const RecoveryOutcome restored = both.Backups().Restore(0, true, installation_.target());
+  ASSERT_TRUE(restored.ok()) << restored.failure;
+  expectFile(files(), "C:\\Program Files\\FunBar\\bar.dll", kDll, 0);
+  installation_.reopen();
+  EXPECT_TRUE(installation_.target().registry().value(RegRoot::LocalMachine, "SOFTWARE\\FunBar", "Count"));
+  EXPECT_FALSE(fs::exists(archive("FunBar.zip")));
+}
+
+// A file that is there when the backup comes back appeared or changed after
+// the fix; it is renamed beside the restored one, never overwritten.
+TEST_F(RestoreTest, AFileThatChangedSinceTheFixIsKeptAside) {
+  const std::string folder = "C:\\Program Files\\FunBar\\";
+  struct Case {
+    const char* what;
+    const char* type;
+    std::vector<std::pair<std::string, std::string>> present;  // name in the folder, content
+    std::vector<std::string> changes;                          // below the drive
+    std::string noted;                                         // "" for no note
+  };
+  const Case cases[] = {
+      {"a file that appeared after the fix", "File", {{"bar.dll", "newer"}},
+       {"added Program Files/FunBar/bar.dll.newer-than-backup", "changed Program Files/FunBar/bar.dll"},
+       folder + "bar.dll.newer-than-backup"},
+      {"the first name for it taken too", "File", {{"bar.dll", "newer"}, {"bar.dll.newer-than-backup", "kept"}},
+       {"added Program Files/FunBar/bar.dll.newer-than-backup.2", "changed Program Files/FunBar/bar.dll"},
+       folder + "bar.dll.newer-than-backup.2"},
+      {"in a folder backup", "Directory", {{"bar.dll", "newer"}},
+       {"added Program Files/FunBar/bar.dll.newer-than-backup", "changed Program Files/FunBar/bar.dll"},
+       folder + "bar.dll.newer-than-backup"},
+      {"the same file as backed up", "File", {{"bar.dll", std::string(kDll.begin(), kDll.end())}}, {}, ""},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(installation_.drive() / "Program Files" / "FunBar");
+    fs::remove(backups_.path() / kRecoveryCacheName);
+    fs::remove(archive("FunBar.zip"));
+    for (const auto& [name, content] : c.present) {
+      ASSERT_TRUE(files().createFolders(folder).ok());
+      ASSERT_TRUE(files().replaceFile(folder + name, content).ok());
+    }
+    const bool tree = std::string(c.type) == "Directory";
+    Index index;
+    index.type = c.type;
+    index.file = tree ? "*" : "bar.dll";
+    index.destination = folder;
+    test::writeArchive(archive("FunBar.zip"), {{tree ? "Program Files/FunBar/bar.dll" : "bar.dll", kDll},
+                                               {"tvRecovery.ini", test::indexBytes(index)}});
+    const kv::test::TreeSnapshot before = kv::test::snapshotTree(installation_.drive());
+
+    const RecoveryOutcome restored = restoreOnly();
+    ASSERT_TRUE(restored.ok()) << c.what << ": " << restored.failure;
+    expectFile(files(), folder + "bar.dll", kDll, 0);
+    // "added PATH (what)" and "changed PATH: from -> to", without the what.
+    std::vector<std::string> changes = kv::test::treeChanges(before, kv::test::snapshotTree(installation_.drive()));
+    for (std::string& line : changes) line = line.substr(0, line.find(line.starts_with("added") ? " (" : ":"));
+    std::sort(changes.begin(), changes.end());
+    EXPECT_EQ(changes, c.changes) << c.what;
+    if (c.noted.empty()) {
+      EXPECT_TRUE(restored.notes.empty()) << c.what << ": " << ::testing::PrintToString(restored.notes);
+    } else {
+      ASSERT_EQ(restored.notes.size(), 1u) << c.what;
+      EXPECT_NE(restored.notes[0].find(c.noted), std::string::npos) << restored.notes[0];
+      EXPECT_EQ(files().readFile(c.noted).value(), test::bytes("newer")) << c.what;
+    }
+    if (c.present.size() > 1) {
+      EXPECT_EQ(files().readFile(folder + c.present[1].first).value(), test::bytes("kept")) << c.what;
+    }
+  }
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 #include <functional>
 
 #include "fix/fix_installation.h"
+#include "fix/locked_folder.h"
 #include "fix/services_installation.h"
 #include "platform/file_ops.h"
+#include "support/tree_snapshot.h"
 
 namespace kv::fix {
 namespace {
@@ -202,6 +204,50 @@ TEST(FixThreatItem, AThreatServiceIsNeutralisedBeforeItsKeyGoes) {
   EXPECT_FALSE(installation.target().registry().keyExists(RegRoot::LocalMachine, "SYSTEM\\CurrentControlSet\\Services\\EvilSvc"));
   EXPECT_TRUE(installation.target().registry().keyExists(RegRoot::LocalMachine, "SYSTEM\\ControlSet001\\Services\\EvilSvc"))
       << "only the control set in use";
+}
+
+// A fix refused before it changed anything keeps no archive: restoring it
+// would only put back what is still there, or fail where the fix failed.
+TEST(FixItem, ARefusedFixLeavesNoBackupBehind) {
+  struct Case {
+    const char* what;
+    scan::TMyScanResult item;
+    const char* reason;
+    std::function<std::unique_ptr<test::LockedFolder>(Fixture&)> prepare;
+  };
+  const Case cases[] = {
+      {"the hive refuses writing", lineResult(scan::ftRegistryValue, RegRoot::Users, kExplorer + "TypedPaths\\", "url1"),
+       "read-only",
+       [](Fixture& f) {
+         fs::permissions(f.installation.drive() / "Users" / "Ann" / "NTUSER.DAT", fs::perms::owner_read | fs::perms::group_read);
+         f.installation.reopen();
+         return nullptr;
+       }},
+      {"no replacement to put in", fileItem(scan::ftReplaceFile, "C:\\Windows\\", "evil.exe"), "no replacement", {}},
+      {"a folder whose files cannot go", fileItem(scan::ftDirectory, "C:\\Windows\\Evil\\", ""), "Evil",
+       [](Fixture& f) { return std::make_unique<test::LockedFolder>(f.installation.drive() / "Windows" / "Evil"); }},
+      {"the item is missing", lineResult(scan::ftRegistryValue, RegRoot::LocalMachine, kRun, "Gone"), "Gone", {}},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    const std::unique_ptr<test::LockedFolder> locked = c.prepare ? c.prepare(f) : nullptr;
+    if (locked && !locked->locked()) continue;  // nothing to refuse where the folder cannot be locked
+    TFixManager manager(f.installation.removal());
+    manager.SetRecoveryFolder(f.installation.folder() / "data" / "Recovery");
+    const kv::test::TreeSnapshot before = kv::test::snapshotTree(f.installation.drive());
+    scan::TMyScanResult item = c.item;
+
+    EXPECT_FALSE(manager.FixItem(&item, true, false)) << c.what;
+    EXPECT_EQ(item.FStatus, scan::srsError) << c.what;
+    const auto problems = manager.TakeProblems();
+    ASSERT_EQ(problems.size(), 1u) << c.what << ": " << ::testing::PrintToString(problems);
+    EXPECT_NE(problems[0].find(c.reason), std::string::npos) << problems[0];
+    const fs::path recovery = f.installation.folder() / "data" / "Recovery";
+    EXPECT_TRUE(!fs::exists(recovery) || fs::is_empty(recovery)) << c.what;
+    f.registry().flush();
+    EXPECT_EQ(kv::test::treeChanges(before, kv::test::snapshotTree(f.installation.drive())), std::vector<std::string>{})
+        << c.what;
+  }
 }
 
 TEST(FixTrackItem, TracksAreClearedAndWhatTheUserKeepsStays) {

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "fix/archive_index.h"
 #include "fix/fix_installation.h"
 #include "fix/fix_log.h"
 #include "fix/fix_manager.h"
@@ -192,6 +193,15 @@ TEST(RunFix, AHiveThatCannotBeSavedFailsEveryItemChangedInIt) {
   EXPECT_TRUE(r.tree.node(machine.FNode).hasCheckBox);
   ASSERT_EQ(report.problems.size(), 2u);
   EXPECT_NE(report.problems[0].find("not saved"), std::string::npos) << report.problems[0];
+  // Only the change that reached its hive keeps a backup to undo it.
+  std::vector<std::string> destinations;
+  for (const auto& entry : fs::directory_iterator(r.installation.folder() / "data" / "Recovery")) {
+    if (entry.path().extension() != ".zip") continue;
+    const ZipArchiveReader zip(entry.path(), kDefaultBackupPassword);
+    for (const TBackupFile& backup : ReadArchiveIndex(zip, entry.path().filename().string()))
+      destinations.push_back(backup.Destination);
+  }
+  EXPECT_EQ(destinations, std::vector<std::string>{"HKEY_USERS\\" + kExplorer + "TypedPaths"});
 }
 
 TEST(RunFix, AFileThatCannotGoNowIsLeftForTheNextStart) {
@@ -202,6 +212,30 @@ TEST(RunFix, AFileThatCannotGoNowIsLeftForTheNextStart) {
   const FixRunReport report = r.run();
   EXPECT_EQ(report.fixed, 1) << "scheduled counts as fixed";
   EXPECT_EQ(report.leftForRestart, std::vector<std::string>{"C:\\Windows\\Evil\\loader.exe"});
+}
+
+TEST(RunFix, TheHostsFileIsCopiedOnceAsTheScanFoundIt) {
+  FixRunFixture r;
+  const std::string hosts = "C:\\Windows\\System32\\drivers\\etc\\hosts";
+  const platform::FileOps files(r.installation.target().drives());
+  const std::vector<std::uint8_t> original = files.readFile(hosts).value();
+  for (const char* host : {"a", "b"}) {
+    scan::TMyScanResult item = threatItem(scan::ftHostRedirect);
+    item.FFilename = hosts;
+    item.FKey = host;
+    item.FValue = "127.0.0.1";
+    r.add(item);
+  }
+  const FixRunReport report = r.run();
+  EXPECT_EQ(report.fixed, 2) << ::testing::PrintToString(report.problems);
+  const auto listed = files.list("C:\\Windows\\System32\\drivers\\etc");
+  ASSERT_TRUE(listed.ok());
+  std::vector<std::string> copies;
+  for (const platform::FolderEntry& entry : listed.value())
+    if (entry.name != "hosts") copies.push_back(entry.name);
+  ASSERT_EQ(copies.size(), 1u) << ::testing::PrintToString(copies);
+  EXPECT_TRUE(copies[0].ends_with(".backup")) << copies[0];
+  EXPECT_EQ(files.readFile("C:\\Windows\\System32\\drivers\\etc\\" + copies[0]).value(), original);
 }
 
 TEST(ProcessesToEnd, OnlyCheckedExecutablesOfFileItems) {
