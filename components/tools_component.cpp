@@ -22,6 +22,7 @@
 #include "component_strings.h"
 #include "platform/drive_map.h"
 #include "platform/file_ops.h"
+#include "platform/regular_file.h"
 #include "platform/text_codec.h"
 #include "rules/placeholder_expansion.h"
 
@@ -152,7 +153,8 @@ KV_COMPONENT_EXPORT int ShredFile(int passes, const char* path) {
   const auto host = drives->existingHostPath(path);
   if (!host) return 0;
   passes = std::min(passes, kMaxShredPasses);
-  const int fd = ::open(host->c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  std::error_code ec;
+  const int fd = kv::platform::host::openRegularFile(*host, O_WRONLY, ec);
   if (fd < 0) return 0;
   const off_t size = ::lseek(fd, 0, SEEK_END);
   bool done = size >= 0;

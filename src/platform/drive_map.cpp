@@ -33,15 +33,22 @@ struct DirCloser {
   void operator()(DIR* dir) const { ::closedir(dir); }
 };
 
-// The stored name of `name` in folder `dir`, nullopt when absent; `ec` set
+// An entry as stored: its name and its type, which is never that of what a
+// link points to.
+struct StoredEntry {
+  std::string name;
+  mode_t mode = 0;
+};
+
+// The stored entry of `name` in folder `dir`, nullopt when absent; `ec` set
 // when the folder cannot be read. Among several names that differ only in
 // case (possible on a case-sensitive host) the smallest wins, so the answer
 // does not depend on the listing order.
-std::optional<std::string> findEntry(const std::filesystem::path& dir, const std::string& name,
+std::optional<StoredEntry> findEntry(const std::filesystem::path& dir, const std::string& name,
                                      std::error_code& ec) {
   struct stat st {};
   if (::lstat((dir / name).c_str(), &st) == 0)
-    return name;
+    return StoredEntry{name, st.st_mode};
   if (errno != ENOENT && errno != ENOTDIR) {
     ec = {errno, std::system_category()};
     return std::nullopt;
@@ -61,7 +68,21 @@ std::optional<std::string> findEntry(const std::filesystem::path& dir, const std
     if (!best || candidate < *best)
       best = std::string(candidate);
   }
-  return best;
+  if (!best)
+    return std::nullopt;
+  if (::lstat((dir / *best).c_str(), &st) != 0) {
+    ec = {errno, std::system_category()};
+    return std::nullopt;
+  }
+  return StoredEntry{std::move(*best), st.st_mode};
+}
+
+// "C:\Users\Jane is a link": the first `count` names of `path`.
+std::string linkRefusal(const WinPath& path, std::size_t count) {
+  std::string text{path.drive(), ':'};
+  for (std::size_t i = 0; i < count; ++i)
+    text += "\\" + path.names()[i];
+  return text + " is a link; paths through links are not followed";
 }
 
 bool isFolder(const std::filesystem::path& path) {
@@ -95,19 +116,25 @@ ResolvedPath DriveMap::resolve(const WinPath& path) const {
   ResolvedPath resolved{PathState::Exists, *hostRoot, path.stream()};
   if (path.isRoot() && !isFolder(*hostRoot))
     resolved.state = PathState::Missing;
-  for (const std::string& name : path.names()) {
+  const std::vector<std::string>& names = path.names();
+  for (std::size_t i = 0; i < names.size(); ++i) {
     if (resolved.state == PathState::Exists) {
       std::error_code ec;
-      const auto stored = findEntry(resolved.hostPath, name, ec);
+      const auto stored = findEntry(resolved.hostPath, names[i], ec);
       if (ec)
         return {};
       if (stored) {
-        resolved.hostPath /= *stored;
+        resolved.hostPath /= stored->name;
+        if (S_ISLNK(stored->mode)) {
+          if (i + 1 < names.size())
+            return {.refusal = linkRefusal(path, i + 1)};
+          resolved.isLink = true;
+        }
         continue;
       }
       resolved.state = PathState::Missing;
     }
-    resolved.hostPath /= name;
+    resolved.hostPath /= names[i];
   }
   if (resolved.state == PathState::Exists && !path.stream().empty()) {
     std::error_code ec;
@@ -122,19 +149,12 @@ ResolvedPath DriveMap::resolve(const WinPath& path) const {
   return resolved;
 }
 
-std::optional<std::filesystem::path> DriveMap::resolveForCreate(const WinPath& path) const {
-  ResolvedPath resolved = resolve(path);
-  if (resolved.state == PathState::Unknown)
-    return std::nullopt;
-  return std::move(resolved.hostPath);
-}
-
 std::optional<std::filesystem::path> DriveMap::existingHostPath(std::string_view winPath) const {
   const auto path = WinPath::parse(winPath);
   if (!path)
     return std::nullopt;
   ResolvedPath resolved = resolve(*path);
-  if (resolved.state != PathState::Exists)
+  if (resolved.state != PathState::Exists || resolved.isLink)
     return std::nullopt;
   return std::move(resolved.hostPath);
 }

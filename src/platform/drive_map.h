@@ -1,6 +1,10 @@
 // Which host folder serves each drive letter of the target, and the mapping
 // of Windows paths onto host paths: each name is looked up without regard to
 // case, as Windows does, whatever the host file system does.
+//
+// A path never runs through a link (a symbolic link, or a junction as
+// ntfs-3g shows it), wherever it points: a link inside the target can lead
+// out of it, so every name on the way is looked at without following it.
 #pragma once
 
 #include <array>
@@ -15,7 +19,7 @@
 namespace kv::platform {
 
 // Unknown: nothing can be said (drive not mapped, UNC path, malformed path,
-// folder that cannot be read). Never reported as Missing.
+// folder that cannot be read, a link on the way). Never reported as Missing.
 enum class PathState { Unknown, Missing, Exists };
 
 struct ResolvedPath {
@@ -25,6 +29,12 @@ struct ResolvedPath {
   std::filesystem::path hostPath;
   // The path's stream: its stored name when found, else as written.
   std::string stream;
+  // Exists: the last name is a link. The path names the link itself, which
+  // may be looked at, moved or deleted, never opened or entered.
+  bool isLink = false;
+  // Unknown because a folder on the way is a link: says which, by its
+  // Windows path.
+  std::string refusal;
 };
 
 class DriveMap {
@@ -37,11 +47,8 @@ class DriveMap {
   // Looks each name up (the exact name first, else the first match without
   // regard to case in name order), and the stream when the path has one.
   ResolvedPath resolve(const WinPath& path) const;
-  // The host path to create `path` at: existing names in their stored case,
-  // new ones as written. nullopt when the path is Unknown.
-  std::optional<std::filesystem::path> resolveForCreate(const WinPath& path) const;
   // The host path of an existing file or folder named by Windows path text;
-  // nullopt when it is missing, unknown or malformed.
+  // nullopt when it is missing, unknown, malformed or a link.
   std::optional<std::filesystem::path> existingHostPath(std::string_view winPath) const;
   // The Windows path of a host path below a mapped root (the deepest root
   // wins when roots nest); nullopt when none holds it or a name cannot be

@@ -14,7 +14,9 @@ namespace kv::platform {
 struct FileError {
   std::string action;    // "delete file", "move", ...
   std::string path;      // the Windows path the caller named
-  std::error_code code;  // std::errc values; no_such_device for an unmapped drive
+  // std::errc values (no_such_device for an unmapped drive), or a
+  // FileTypeError for what is no regular file or lies behind a link
+  std::error_code code;
   std::string reason;    // overrides code.message() when set
 
   // "Cannot delete file C:\x.exe: Permission denied"

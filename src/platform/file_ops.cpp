@@ -11,6 +11,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/regular_file.h"
+
 namespace kv::platform {
 namespace {
 
@@ -40,6 +42,15 @@ std::string unknownReason(const DriveMap& drives, const WinPath& win) {
   return "a folder on the way cannot be read";
 }
 
+// The error of `action` on `subject` when `win` resolved as Unknown;
+// `prefix` goes before the reason.
+FileError unresolved(const DriveMap& drives, const WinPath& win, const ResolvedPath& resolved, std::string_view action,
+                     std::string_view subject, const std::string& prefix = {}) {
+  if (!resolved.refusal.empty())
+    return makeError(action, subject, FileTypeError::link, prefix + resolved.refusal);
+  return makeError(action, subject, std::errc::no_such_device, prefix + unknownReason(drives, win));
+}
+
 FileResult<WinPath> parsePath(std::string_view path, std::string_view action) {
   auto win = WinPath::parse(path);
   if (!win)
@@ -57,7 +68,7 @@ FileResult<Target> existing(const DriveMap& drives, std::string_view path, std::
   ResolvedPath resolved = drives.resolve(fileOnly ? win.value().withoutStream() : win.value());
   switch (resolved.state) {
     case PathState::Unknown:
-      return makeError(action, path, std::errc::no_such_device, unknownReason(drives, win.value()));
+      return unresolved(drives, win.value(), resolved, action, path);
     case PathState::Missing:
       return makeError(action, path, std::errc::no_such_file_or_directory);
     case PathState::Exists:
@@ -95,8 +106,7 @@ FileResult<fs::path> freeDestination(const DriveMap& drives, std::string_view to
     return makeError(action, subject, std::errc::invalid_argument, std::string(to) + " names a stream");
   ResolvedPath resolved = drives.resolve(win.value());
   if (resolved.state == PathState::Unknown)
-    return makeError(action, subject, std::errc::no_such_device,
-                     std::string(to) + ": " + unknownReason(drives, win.value()));
+    return unresolved(drives, win.value(), resolved, action, subject, std::string(to) + ": ");
   if (resolved.state == PathState::Exists)
     return makeError(action, subject, std::errc::file_exists, std::string(to) + " already exists");
   return std::move(resolved.hostPath);
@@ -235,26 +245,6 @@ bool readAll(int fd, const std::function<void(std::span<const std::uint8_t>)>& c
   }
 }
 
-// A regular file opened for reading, never through a symlink.
-int openRegularFile(const fs::path& hostPath, std::error_code& ec, std::uint64_t* size = nullptr) {
-  const int fd = ::open(hostPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) {
-    ec = lastError();
-    return -1;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ec = S_ISDIR(st.st_mode) ? std::make_error_code(std::errc::is_a_directory) : lastError();
-    if (!ec)
-      ec = std::make_error_code(std::errc::invalid_argument);
-    ::close(fd);
-    return -1;
-  }
-  if (size)
-    *size = static_cast<std::uint64_t>(st.st_size);
-  return fd;
-}
-
 bool writeFully(int fd, std::string_view content) {
   while (!content.empty()) {
     const ssize_t n = ::write(fd, content.data(), content.size());
@@ -265,6 +255,24 @@ bool writeFully(int fd, std::string_view content) {
     content.remove_prefix(static_cast<std::size_t>(n));
   }
   return true;
+}
+
+// The rest of `in` into the new file `to`, which must not exist yet; a
+// failed copy leaves no file.
+std::error_code copyContent(int in, const fs::path& to, mode_t mode) {
+  const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (out < 0)
+    return lastError();
+  std::error_code ec;
+  readAll(in, [&](std::span<const std::uint8_t> chunk) {
+    if (!ec && !writeFully(out, std::string_view(reinterpret_cast<const char*>(chunk.data()), chunk.size())))
+      ec = lastError();
+  }, ec);
+  if (::close(out) != 0 && !ec)
+    ec = lastError();
+  if (ec)
+    ::unlink(to.c_str());
+  return ec;
 }
 
 }  // namespace
@@ -339,19 +347,23 @@ FileStatus FileOps::copyFile(std::string_view from, std::string_view to) const {
     return makeError(kAction, from, std::errc::invalid_argument, "streams are copied with their file");
   const fs::path& hostFrom = source.value().resolved.hostPath;
   std::error_code ec;
-  if (fs::is_directory(hostFrom, ec))
-    return makeError(kAction, from, std::errc::is_a_directory);
-
+  struct stat st {};
+  const int in = host::openRegularFile(hostFrom, O_RDONLY, ec, &st);
+  if (in < 0)
+    return makeError(kAction, from, ec);
   auto destination = freeDestination(drives_, to, kAction, from);
-  if (!destination)
+  if (!destination) {
+    ::close(in);
     return destination.error();
+  }
   const fs::path& hostTo = destination.value();
-  if (!fs::copy_file(hostFrom, hostTo, fs::copy_options::none, ec))
+  ec = copyContent(in, hostTo, st.st_mode & 07777);
+  ::close(in);
+  if (ec)
     return makeError(kAction, from, ec, reasonAt(to, ec));
   ec = copyMetadata(hostFrom, hostTo);
   if (ec) {
-    std::error_code ignored;
-    fs::remove(hostTo, ignored);
+    ::unlink(hostTo.c_str());
     return makeError(kAction, from, ec, reasonAt(to, ec));
   }
   return {};
@@ -389,8 +401,10 @@ FileStatus FileOps::createFolders(std::string_view path) const {
   std::error_code ec;
   switch (resolved.state) {
     case PathState::Unknown:
-      return makeError(kAction, path, std::errc::no_such_device, unknownReason(drives_, win.value()));
+      return unresolved(drives_, win.value(), resolved, kAction, path);
     case PathState::Exists:
+      if (resolved.isLink)
+        return makeError(kAction, path, FileTypeError::link);
       if (fs::is_directory(resolved.hostPath, ec))
         return {};
       return makeError(kAction, path, std::errc::file_exists, "a file of that name exists");
@@ -477,6 +491,10 @@ FileStatus FileOps::writeStream(std::string_view path, const std::vector<std::ui
 FileResult<std::vector<FolderEntry>> FileOps::list(std::string_view folder) const {
   return onExisting(drives_, folder, "list the folder", false, [](const Target& target, std::error_code& ec) {
     std::vector<FolderEntry> entries;
+    if (target.resolved.isLink) {
+      ec = FileTypeError::link;
+      return entries;
+    }
     const int fd = ::open(target.resolved.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) {
       ec = lastError();
@@ -505,10 +523,11 @@ FileResult<std::vector<std::uint8_t>> FileOps::readFile(std::string_view path, s
         ec = std::make_error_code(std::errc::file_too_large);
       return content;
     }
-    std::uint64_t size = 0;
-    const int fd = openRegularFile(target.resolved.hostPath, ec, &size);
+    struct stat st {};
+    const int fd = host::openRegularFile(target.resolved.hostPath, O_RDONLY, ec, &st);
     if (fd < 0)
       return content;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
     if (size > limit) {
       ec = std::make_error_code(std::errc::file_too_large);
     } else {
@@ -535,7 +554,7 @@ FileStatus FileOps::readChunks(std::string_view path,
         chunk(content);
       return;
     }
-    const int fd = openRegularFile(target.resolved.hostPath, ec);
+    const int fd = host::openRegularFile(target.resolved.hostPath, O_RDONLY, ec);
     if (fd < 0)
       return;
     readAll(fd, chunk, ec);
@@ -550,15 +569,16 @@ FileStatus FileOps::replaceFile(std::string_view path, std::string_view content)
     return win.error();
   if (!win.value().stream().empty() || win.value().isRoot())
     return makeError(kAction, path, std::errc::invalid_argument, "only a file is written");
-  const auto host = drives_.resolveForCreate(win.value());
-  if (!host)
-    return makeError(kAction, path, std::errc::no_such_device, unknownReason(drives_, win.value()));
+  const ResolvedPath resolved = drives_.resolve(win.value());
+  if (resolved.state == PathState::Unknown)
+    return unresolved(drives_, win.value(), resolved, kAction, path);
+  const fs::path& host = resolved.hostPath;
   struct stat old {};
-  const bool existed = ::lstat(host->c_str(), &old) == 0;
+  const bool existed = ::lstat(host.c_str(), &old) == 0;
   if (existed && !S_ISREG(old.st_mode))
-    return makeError(kAction, path, std::errc::invalid_argument, "not a regular file");
+    return makeError(kAction, path, S_ISLNK(old.st_mode) ? FileTypeError::link : FileTypeError::notRegularFile);
 
-  std::string temp = (host->parent_path() / ("." + host->filename().string() + ".kv-XXXXXX")).string();
+  std::string temp = (host.parent_path() / ("." + host.filename().string() + ".kv-XXXXXX")).string();
   const int fd = ::mkstemp(temp.data());
   if (fd < 0)
     return makeError(kAction, path, lastError());
@@ -568,8 +588,8 @@ FileStatus FileOps::replaceFile(std::string_view path, std::string_view content)
   ::close(fd);
   // The new content keeps the old file's streams and attributes.
   if (!ec && existed)
-    ec = copyMetadata(*host, temp, false);
-  if (!ec && ::rename(temp.c_str(), host->c_str()) != 0)
+    ec = copyMetadata(host, temp, false);
+  if (!ec && ::rename(temp.c_str(), host.c_str()) != 0)
     ec = lastError();
   if (ec) {
     ::unlink(temp.c_str());

@@ -1,6 +1,11 @@
 // File operations on the target, named by Windows paths: what the layers
 // above use to look at, change, move and remove files. Host paths stay in
 // here.
+//
+// No path is followed through a link (FileTypeError::link names it); a path
+// whose last name is a link names the link itself. Only regular files are
+// opened: a FIFO, device or socket is refused as FileTypeError::notRegularFile
+// without being opened, so nothing can hang on one.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +19,7 @@
 #include "platform/file_attributes.h"
 #include "platform/file_error.h"
 #include "platform/file_streams.h"
+#include "platform/regular_file.h"
 
 namespace kv::platform {
 
@@ -53,7 +59,8 @@ class FileOps {
   // taken at `to` (in any case) is refused. A change of case only is a
   // rename of the entry itself.
   FileStatus move(std::string_view from, std::string_view to) const;
-  // Copies content, streams, attributes and last-write time; never replaces.
+  // Copies a regular file's content, streams, attributes and last-write
+  // time; never replaces.
   FileStatus copyFile(std::string_view from, std::string_view to) const;
   // Deletes a file, whatever its attributes; "file:stream" deletes the stream.
   FileStatus deleteFile(std::string_view path) const;

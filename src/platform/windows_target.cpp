@@ -150,8 +150,8 @@ void WindowsTarget::mountMachineHives(const TargetOptions&) {
   char setName[32];
   std::snprintf(setName, sizeof setName, "HKLM\\SYSTEM\\ControlSet%03d", controlSet_);
   registry_->alias("HKLM\\SYSTEM\\CurrentControlSet", setName);
-  // LocalSystem's own user key is the default hive.
-  registry_->alias("HKU\\S-1-5-18", "HKU\\.DEFAULT");
+  // LocalSystem's own user key is the default hive, when there is one.
+  if (registry_->keyExists(RegRoot::Users, ".DEFAULT")) registry_->alias("HKU\\S-1-5-18", "HKU\\.DEFAULT");
 
   is64Bit_ = registry_->keyExists(RegRoot::LocalMachine, "SOFTWARE\\Wow6432Node");
   if (auto arch = registry_->stringValue(RegRoot::LocalMachine, kSessionEnvironment, "PROCESSOR_ARCHITECTURE"))

@@ -1,18 +1,15 @@
 #include "scan/target_ini_file.h"
 
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <system_error>
 
-#include "platform/host_files.h"
+#include "platform/file_ops.h"
 #include "platform/text_codec.h"
 #include "rules/text_lines.h"
 
 namespace kv::scan {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr std::string_view kUtf16Mark = "\xFF\xFE";
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
@@ -26,25 +23,25 @@ std::string decoded(std::string_view bytes, unsigned codePage) {
   return platform::ansiToUtf8(bytes, codePage);
 }
 
-[[noreturn]] void cannotRead(std::string_view windowsPath, const std::string& why) {
-  throw std::runtime_error("cannot read " + std::string(windowsPath) + ": " + why);
+// What names no file of the target; every other error is the file's.
+bool namesNoFile(const std::error_code& code) {
+  return code == std::errc::no_such_file_or_directory || code == std::errc::no_such_device ||
+         code == std::errc::invalid_argument || code == std::errc::is_a_directory;
 }
 
 }  // namespace
 
 std::optional<std::vector<rules::IniSection>> readTargetIniFile(const platform::WindowsTarget& target,
                                                                 std::string_view windowsPath) {
-  const auto hostPath = target.drives().existingHostPath(windowsPath);
-  if (!hostPath) return std::nullopt;
-  std::error_code error;
-  const fs::file_status status = fs::status(*hostPath, error);
-  if (error) cannotRead(windowsPath, error.message());
-  if (!fs::is_regular_file(status)) return std::nullopt;
-  const auto size = fs::file_size(*hostPath, error);
-  if (error) cannotRead(windowsPath, error.message());
-  if (size > kMaxTargetIniSize) cannotRead(windowsPath, "larger than " + std::to_string(kMaxTargetIniSize) + " bytes");
-  const std::string bytes = platform::host::readWholeFile(*hostPath);
-  return rules::parseIniSections(rules::splitTextLines(decoded(bytes, target.ansiCodePage())));
+  const platform::FileOps files(target.drives());
+  const auto bytes = files.readFile(windowsPath, kMaxTargetIniSize);
+  if (!bytes) {
+    if (namesNoFile(bytes.error().code)) return std::nullopt;
+    throw std::runtime_error(bytes.error().message());
+  }
+  const std::vector<std::uint8_t>& content = bytes.value();
+  const std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());
+  return rules::parseIniSections(rules::splitTextLines(decoded(text, target.ansiCodePage())));
 }
 
 }  // namespace kv::scan

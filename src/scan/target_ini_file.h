@@ -18,8 +18,9 @@ namespace kv::scan {
 inline constexpr std::size_t kMaxTargetIniSize = 4u << 20;
 
 // Nullopt when the Windows path names no file of the target (missing, on an
-// unmapped drive, malformed). Throws std::runtime_error naming the file when
-// it exists but cannot be read or is too large.
+// unmapped drive, malformed, a folder). Throws std::runtime_error naming the
+// file when it exists but cannot be read, is too large, is no regular file
+// (a FIFO is never opened) or lies behind a link.
 std::optional<std::vector<rules::IniSection>> readTargetIniFile(const platform::WindowsTarget& target,
                                                                 std::string_view windowsPath);
 

@@ -2,10 +2,13 @@
 // program's block between its markers, and saving on an installation.
 #include "immunize/hosts_file.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -16,6 +19,7 @@
 #include "platform/windows_target.h"
 #include "support/real_fixtures.h"
 #include "support/temp_dir.h"
+#include "support/tree_snapshot.h"
 
 namespace kv::immunize {
 namespace {
@@ -392,6 +396,48 @@ TEST(HostsFile, AFileThatCannotBeReadIsNotTakenForAnEmptyOne) {
   const Installation installation("%SystemRoot%\\Folder", {{"Windows/Folder/hosts/inside", ""}});
   EXPECT_THROW(THostsFile{installation.target()}, std::runtime_error);
   EXPECT_THROW(THostsFile().Save(false), std::runtime_error);
+}
+
+
+// A hosts file an infection made hostile: a FIFO in its place, or the file
+// or its folder a link out of the installation. Loading names the file and
+// the reason instead of waiting on the FIFO or reading what lies outside.
+TEST(HostsFile, HostileFileIsRefusedWithItsReason) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& etc, const fs::path& outside)> make;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"fifo", [](const fs::path& etc, const fs::path&) { ASSERT_EQ(::mkfifo((etc / "hosts").c_str(), 0644), 0); },
+       "not a regular file"},
+      {"file link",
+       [](const fs::path& etc, const fs::path& outside) { fs::create_symlink(outside / "etc" / "hosts", etc / "hosts"); },
+       "a link, which is never followed"},
+      {"folder link",
+       [](const fs::path& etc, const fs::path& outside) {
+         fs::remove(etc);
+         fs::create_directory_symlink(outside / "etc", etc);
+       },
+       "C:\\Windows\\System32\\drivers\\etc is a link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Installation installation(std::nullopt, {});
+    const kv::test::TempDir outside;
+    writeText(outside.path() / "etc" / "hosts", "10.6.6.6 bank.example\r\n");
+    c.make(installation.etc(), outside.path());
+    const kv::test::TreeSnapshot before = kv::test::snapshotTree(outside.path());
+    try {
+      const THostsFile hosts(installation.target());
+      ADD_FAILURE() << "loaded " << hosts.AllHosts().size() << " hosts";
+    } catch (const std::runtime_error& error) {
+      const std::string message = error.what();
+      EXPECT_NE(message.find(kSystemHosts), std::string::npos) << message;
+      EXPECT_NE(message.find(c.reason), std::string::npos) << message;
+    }
+    EXPECT_EQ(kv::test::treeChanges(before, kv::test::snapshotTree(outside.path())), std::vector<std::string>{});
+  }
 }
 
 }  // namespace

@@ -30,6 +30,10 @@ class DriveMapTest : public ::testing::Test {
     makeFile(root() / "C/Mixed/README.txt");
     makeFile(root() / "C/evil.");
     makeFile(root() / "D/Data/report.txt");
+    makeFile(root() / "outside/secret.txt");
+    // A junction on an ntfs-3g mount shows as a symlink too.
+    fs::create_directory_symlink(root() / "outside", root() / "C/Linked");
+    fs::create_directory_symlink(root() / "C/Windows/System32/drivers/etc", root() / "C/Inner");
     std::error_code ec;
     host::writeStream(root() / "C/Program Files/App/app.exe", "Zone.Identifier", {'3'}, ec);
     ASSERT_FALSE(ec) << ec.message();
@@ -55,6 +59,8 @@ struct ResolveCase {
   PathState state;
   const char* host;  // relative to the temporary folder; "" when Unknown
   const char* stream;
+  bool isLink = false;
+  const char* refusal = "";
 };
 
 // Test names show the row's label, not its bytes.
@@ -68,6 +74,8 @@ TEST_P(DriveMapResolve, FindsStoredCaseOrSaysWhy) {
   EXPECT_EQ(resolved.state, c.state);
   EXPECT_EQ(resolved.hostPath, *c.host ? root() / c.host : fs::path());
   EXPECT_EQ(resolved.stream, c.stream);
+  EXPECT_EQ(resolved.isLink, c.isLink);
+  EXPECT_EQ(resolved.refusal, c.refusal);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -98,14 +106,22 @@ INSTANTIATE_TEST_SUITE_P(
         ResolveCase{"mapped_root_absent_itself", "F:\\", PathState::Missing, "not-there", ""},
         ResolveCase{"unmapped_drive", "E:\\Windows", PathState::Unknown, "", ""},
         ResolveCase{"unc", "\\\\server\\share\\Windows", PathState::Unknown, "", ""},
-        ResolveCase{"malformed", "Windows\\System32", PathState::Unknown, "", ""}),
+        ResolveCase{"malformed", "Windows\\System32", PathState::Unknown, "", ""},
+        // A link is never passed through, wherever it points; the path that
+        // ends at one names the link itself.
+        ResolveCase{"through_link_out_of_the_target", "C:\\linked\\Secret.txt", PathState::Unknown, "", "", false,
+                    "C:\\linked is a link; paths through links are not followed"},
+        ResolveCase{"through_link_inside_the_target", "C:\\Inner\\hosts", PathState::Unknown, "", "", false,
+                    "C:\\Inner is a link; paths through links are not followed"},
+        ResolveCase{"missing_below_a_link", "C:\\Linked\\new\\file.txt", PathState::Unknown, "", "", false,
+                    "C:\\Linked is a link; paths through links are not followed"},
+        ResolveCase{"ends_at_a_link", "C:\\LINKED", PathState::Exists, "C/Linked", "", true}),
     [](const auto& row) { return row.param.label; });
 
 TEST_F(DriveMapTest, CreatePathReusesStoredCaseOfExistingNames) {
-  EXPECT_EQ(drives.resolveForCreate(*WinPath::parse("C:\\program files\\APP\\Sub\\new.dat")),
-            root() / "C/Program Files/App/Sub/new.dat");
-  EXPECT_EQ(drives.resolveForCreate(*WinPath::parse("c:\\windows")), root() / "C/Windows");
-  EXPECT_EQ(drives.resolveForCreate(*WinPath::parse("E:\\new")), std::nullopt);
+  EXPECT_EQ(resolve("C:\\program files\\APP\\Sub\\new.dat").hostPath, root() / "C/Program Files/App/Sub/new.dat");
+  EXPECT_EQ(resolve("c:\\windows").hostPath, root() / "C/Windows");
+  EXPECT_EQ(resolve("E:\\new").hostPath, fs::path());
 }
 
 TEST_F(DriveMapTest, ExistingHostPathOnlyForWhatExists) {
@@ -113,6 +129,8 @@ TEST_F(DriveMapTest, ExistingHostPathOnlyForWhatExists) {
   EXPECT_EQ(drives.existingHostPath("C:\\Windows\\nothing"), std::nullopt);
   EXPECT_EQ(drives.existingHostPath("E:\\Windows"), std::nullopt);
   EXPECT_EQ(drives.existingHostPath("no path"), std::nullopt);
+  EXPECT_EQ(drives.existingHostPath("C:\\Linked"), std::nullopt) << "a link is never opened";
+  EXPECT_EQ(drives.existingHostPath("C:\\Linked\\secret.txt"), std::nullopt);
 }
 
 TEST_F(DriveMapTest, HostToWindows) {

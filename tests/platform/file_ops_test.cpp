@@ -1,17 +1,26 @@
 #include "platform/file_ops.h"
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <iterator>
-#include <span>
+#include <optional>
 #include <ostream>
+#include <span>
 #include <string>
+#include <system_error>
+#include <vector>
 
 #include "platform/host_xattr.h"
 #include "platform/samba_dosattrib.h"
 #include "support/temp_dir.h"
+#include "support/tree_snapshot.h"
 
 namespace kv::platform {
 namespace {
@@ -418,6 +427,142 @@ TEST_F(FileOpsTest, ReplaceKeepsStreamsAndAttributesAndCreatesMissingFiles) {
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{"fresh.txt", "hosts"}));
   EXPECT_FALSE(ops.replaceFile("Q:\\hosts", "x"));
+}
+
+
+// Hostile entries of a target: links out of it and within it, a FIFO, a
+// socket. Every operation on them fails with the reason and the path, opens
+// nothing that would block, and changes nothing anywhere.
+class FileOpsHostile : public FileOpsTest {
+ protected:
+  void SetUp() override {
+    FileOpsTest::SetUp();
+    writeText(c() / "Real/data.txt", "data");
+    fs::create_directory_symlink(outside(), c() / "Linked");
+    fs::create_directory_symlink(c() / "Real", c() / "Inner");
+    fs::create_symlink(outside() / "keep.txt", c() / "file-link");
+    ASSERT_EQ(::mkfifo((c() / "pipe").c_str(), 0644), 0);
+    bindSocket(c() / "socket");
+  }
+
+  static void bindSocket(const fs::path& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    ASSERT_LT(path.string().size(), sizeof address.sun_path);
+    path.string().copy(address.sun_path, sizeof address.sun_path - 1);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ::close(fd);
+  }
+};
+
+using Failure = std::optional<FileError>;
+
+template <typename Result>
+Failure failureOf(const Result& result) {
+  return result ? Failure() : result.error();
+}
+
+struct HostileCase {
+  const char* label;
+  Failure (*act)(const FileOps&);
+  const char* path;  // the path the error names
+  std::error_code code;
+  const char* reason;
+};
+
+void PrintTo(const HostileCase& row, std::ostream* out) { *out << row.label; }
+
+class FileOpsHostileTable : public FileOpsHostile, public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(FileOpsHostileTable, RefusedWithReasonAndNothingChanged) {
+  const HostileCase& c = GetParam();
+  const test::TreeSnapshot before = test::snapshotTree(temp.path());
+  const Failure failure = c.act(ops);
+  ASSERT_TRUE(failure) << "done";
+  EXPECT_EQ(failure->code, c.code) << failure->message();
+  EXPECT_EQ(failure->path, c.path);
+  EXPECT_NE(failure->message().find(c.reason), std::string::npos) << failure->message();
+  EXPECT_EQ(test::treeChanges(before, test::snapshotTree(temp.path())), std::vector<std::string>{});
+}
+
+const std::error_code kLink = FileTypeError::link;
+const std::error_code kSpecial = FileTypeError::notRegularFile;
+constexpr const char* kThroughLinked = "C:\\Linked is a link; paths through links are not followed";
+constexpr const char* kAtLink = "a link, which is never followed";
+constexpr const char* kSpecialReason = "not a regular file";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileOpsHostileTable,
+    ::testing::Values(
+        HostileCase{"read_through_link", [](const FileOps& f) { return failureOf(f.readFile("C:\\Linked\\keep.txt")); },
+                    "C:\\Linked\\keep.txt", kLink, kThroughLinked},
+        // A link that points inside the target is refused the same way.
+        HostileCase{"read_through_inner_link", [](const FileOps& f) { return failureOf(f.readFile("C:\\inner\\data.txt")); },
+                    "C:\\inner\\data.txt", kLink, "C:\\inner is a link"},
+        HostileCase{"read_a_file_link", [](const FileOps& f) { return failureOf(f.readFile("C:\\file-link")); },
+                    "C:\\file-link", kLink, kAtLink},
+        HostileCase{"read_a_fifo", [](const FileOps& f) { return failureOf(f.readFile("C:\\pipe")); }, "C:\\pipe",
+                    kSpecial, kSpecialReason},
+        HostileCase{"read_a_socket", [](const FileOps& f) { return failureOf(f.readFile("C:\\socket")); },
+                    "C:\\socket", kSpecial, kSpecialReason},
+        HostileCase{"chunks_of_a_fifo",
+                    [](const FileOps& f) { return failureOf(f.readChunks("C:\\pipe", [](std::span<const std::uint8_t>) {})); },
+                    "C:\\pipe", kSpecial, kSpecialReason},
+        HostileCase{"copy_a_fifo", [](const FileOps& f) { return failureOf(f.copyFile("C:\\pipe", "C:\\copy")); },
+                    "C:\\pipe", kSpecial, kSpecialReason},
+        HostileCase{"copy_a_file_link", [](const FileOps& f) { return failureOf(f.copyFile("C:\\file-link", "C:\\copy")); },
+                    "C:\\file-link", kLink, kAtLink},
+        HostileCase{"copy_into_a_link",
+                    [](const FileOps& f) { return failureOf(f.copyFile("C:\\Real\\data.txt", "C:\\Linked\\copy.txt")); },
+                    "C:\\Real\\data.txt", kLink, kThroughLinked},
+        HostileCase{"replace_through_link",
+                    [](const FileOps& f) { return failureOf(f.replaceFile("C:\\Linked\\keep.txt", "x")); },
+                    "C:\\Linked\\keep.txt", kLink, kThroughLinked},
+        HostileCase{"replace_a_file_link", [](const FileOps& f) { return failureOf(f.replaceFile("C:\\file-link", "x")); },
+                    "C:\\file-link", kLink, kAtLink},
+        HostileCase{"replace_a_fifo", [](const FileOps& f) { return failureOf(f.replaceFile("C:\\pipe", "x")); },
+                    "C:\\pipe", kSpecial, kSpecialReason},
+        HostileCase{"create_folders_through_link",
+                    [](const FileOps& f) { return failureOf(f.createFolders("C:\\Linked\\New")); },
+                    "C:\\Linked\\New", kLink, kThroughLinked},
+        HostileCase{"create_folders_at_a_link", [](const FileOps& f) { return failureOf(f.createFolders("C:\\Linked")); },
+                    "C:\\Linked", kLink, kAtLink},
+        HostileCase{"list_a_link", [](const FileOps& f) { return failureOf(f.list("C:\\Linked")); }, "C:\\Linked",
+                    kLink, kAtLink},
+        HostileCase{"delete_through_link",
+                    [](const FileOps& f) { return failureOf(f.deleteFile("C:\\Linked\\keep.txt")); },
+                    "C:\\Linked\\keep.txt", kLink, kThroughLinked},
+        HostileCase{"move_into_a_link",
+                    [](const FileOps& f) { return failureOf(f.move("C:\\Real\\data.txt", "C:\\Linked\\moved.txt")); },
+                    "C:\\Real\\data.txt", kLink, kThroughLinked},
+        HostileCase{"move_out_of_a_link",
+                    [](const FileOps& f) { return failureOf(f.move("C:\\Linked\\keep.txt", "C:\\taken.txt")); },
+                    "C:\\Linked\\keep.txt", kLink, kThroughLinked},
+        HostileCase{"attributes_through_link",
+                    [](const FileOps& f) {
+                      return failureOf(f.setAttributes("C:\\Linked\\keep.txt", FILE_ATTRIBUTE_HIDDEN));
+                    },
+                    "C:\\Linked\\keep.txt", kLink, kThroughLinked},
+        HostileCase{"stream_through_link",
+                    [](const FileOps& f) { return failureOf(f.writeStream("C:\\Linked\\keep.txt:s", bytes("x"))); },
+                    "C:\\Linked\\keep.txt:s", kLink, kThroughLinked}),
+    [](const auto& row) { return std::string(row.param.label); });
+
+TEST_F(FileOpsHostile, TreeDeletionThroughALinkIsRefusedAndALinkGoesAlone) {
+  const test::TreeSnapshot outsideBefore = test::snapshotTree(outside());
+  const TreeDeletion through = ops.deleteTree("C:\\Linked\\sub");
+  ASSERT_EQ(through.failures.size(), 1u);
+  EXPECT_EQ(through.failures[0].code, kLink);
+  EXPECT_TRUE(through.removed.empty());
+
+  // The link and the FIFO themselves are entries of the target like any other.
+  EXPECT_TRUE(ops.deleteFile("C:\\pipe"));
+  EXPECT_EQ(ops.deleteTree("C:\\Linked").removed, std::vector<std::string>{"C:\\Linked"});
+  EXPECT_FALSE(fs::exists(fs::symlink_status(c() / "Linked")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(c() / "pipe")));
+  EXPECT_EQ(test::treeChanges(outsideBefore, test::snapshotTree(outside())), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 
+#include "platform/file_ops.h"
 #include "platform/image_builder.h"
 #include "platform/text_codec.h"
 #include "platform/windows_target.h"
 #include "support/temp_dir.h"
+#include "support/tree_snapshot.h"
 
 namespace kv::platform {
 namespace {
@@ -199,6 +202,98 @@ TEST(WindowsTarget, NotAnInstallation) {
   test::TempDir dir;
   EXPECT_THROW(WindowsTarget(TargetOptions{dir.path(), {}, "", dir.path() / "copies"}), std::runtime_error);
   EXPECT_THROW(WindowsTarget(TargetOptions{dir.path() / "missing", {}, "", {}}), std::runtime_error);
+}
+
+
+TEST(WindowsTarget, SystemAccountKeyOnlyWithTheDefaultHive) {
+  const Installation image("win7x64");
+  {
+    const WindowsTarget target = image.open();
+    const auto users = target.registry().subkeys(RegRoot::Users, "");
+    EXPECT_TRUE(contains(users, ".DEFAULT"));
+    EXPECT_TRUE(contains(users, "S-1-5-18"));
+  }
+  fs::remove(image.root() / "Windows/System32/config/DEFAULT");
+  const WindowsTarget target = image.open();
+  const auto users = target.registry().subkeys(RegRoot::Users, "");
+  EXPECT_FALSE(contains(users, ".DEFAULT"));
+  EXPECT_FALSE(contains(users, "S-1-5-18"));
+  EXPECT_FALSE(target.registry().keyExists(RegRoot::Users, "S-1-5-18\\Software"));
+}
+
+// A part of the installation moved out of it, a link left in its place: the
+// hives behind the link are not mounted, and nothing behind it is read or
+// written, however the run writes the rest.
+struct LinkedPart {
+  const char* label;
+  const char* part;      // below the drive's root
+  const char* windows;   // a file behind the link, and the link, as Windows paths
+  const char* link;
+  const char* lostUser;  // the user whose hive lies behind the link
+};
+
+void PrintTo(const LinkedPart& row, std::ostream* out) { *out << row.label; }
+
+class LinkedParts : public ::testing::TestWithParam<LinkedPart> {};
+
+TEST_P(LinkedParts, AreNeitherMountedNorWritten) {
+  const LinkedPart& c = GetParam();
+  const Installation image("win7x64");
+  test::TempDir outside;
+  const fs::path moved = outside.path() / "moved";
+  fs::rename(image.root() / c.part, moved);
+  fs::create_symlink(moved, image.root() / c.part);
+  const test::TreeSnapshot before = test::snapshotTree(outside.path());
+  {
+    WindowsTarget target = image.open();
+    Registry& reg = target.registry();
+    EXPECT_FALSE(contains(reg.subkeys(RegRoot::Users, ""), c.lostUser));
+    for (const std::string& key : reg.subkeys(RegRoot::Users, ""))
+      reg.setValue(RegRoot::Users, key + "\\Software\\Kv", {"Seen", REG_DWORD_T, regDwordData(1)});
+    reg.flush();
+    const auto read = FileOps(target.drives()).readFile(c.windows);
+    ASSERT_FALSE(read);
+    EXPECT_NE(read.error().message().find(std::string(c.link) + " is a link"), std::string::npos)
+        << read.error().message();
+  }
+  EXPECT_EQ(test::treeChanges(before, test::snapshotTree(outside.path())), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LinkedParts,
+    ::testing::Values(LinkedPart{"profile_folder", "Users/Alice", "C:\\Users\\Alice\\NTUSER.DAT", "C:\\Users\\Alice",
+                                 kAlice},
+                      LinkedPart{"classes_folder", "Users/Bob/AppData", "C:\\Users\\Bob\\AppData\\Local\\x",
+                                 "C:\\Users\\Bob\\AppData", "S-1-5-21-1111111111-2222222222-3333333333-1002_Classes"}),
+    [](const auto& row) { return std::string(row.param.label); });
+
+TEST(WindowsTarget, HiveFileThatIsALinkIsNotMounted) {
+  const Installation image("win7x64");
+  test::TempDir outside;
+  fs::rename(image.root() / "Users/Bob/NTUSER.DAT", outside.path() / "NTUSER.DAT");
+  fs::create_symlink(outside.path() / "NTUSER.DAT", image.root() / "Users/Bob/NTUSER.DAT");
+  const test::TreeSnapshot before = test::snapshotTree(outside.path());
+  {
+    WindowsTarget target = image.open();
+    EXPECT_FALSE(contains(target.registry().subkeys(RegRoot::Users, ""), kBob));
+    EXPECT_EQ(target.currentUser()->sid, kAlice) << "Bob has no hive to play HKCU with";
+    target.registry().setValue(RegRoot::CurrentUser, "Software\\Kv", {"Seen", REG_DWORD_T, regDwordData(1)});
+    target.registry().flush();
+  }
+  EXPECT_EQ(test::treeChanges(before, test::snapshotTree(outside.path())), std::vector<std::string>{});
+}
+
+TEST(WindowsTarget, ConfigFolderThatIsALinkIsNoInstallation) {
+  const Installation image("win7x64");
+  test::TempDir outside;
+  fs::rename(image.root() / "Windows/System32/config", outside.path() / "config");
+  fs::create_symlink(outside.path() / "config", image.root() / "Windows/System32/config");
+  try {
+    image.open();
+    ADD_FAILURE() << "opened";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find("C:\\Windows\\System32\\config\\SOFTWARE"), std::string::npos) << e.what();
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // family of keywords, with the hash inputs the keywords leave open written
 // out where the expected digest is made.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <zlib.h>
 
 #include <fstream>
@@ -166,6 +167,26 @@ TEST_F(AdvancedCheckTest, SearchAreas) {
       {"ephex=0|8BEC90C4000000000000000000000000", kExe, false},
       {"ephex=0|8BEC90C3000000000000000000000000", kText, false},
   });
+}
+
+// A scanned file that is a FIFO, or a link to a file outside the target
+// holding what the rule looks for: nothing is read from either, so every
+// check of the content fails and none waits on the FIFO.
+TEST_F(AdvancedCheckTest, FifoAndLinkAreNeverRead) {
+  const test::TempDir outside;
+  std::ofstream(outside.path() / "ten.bin", std::ios::binary) << "0123456789";
+  ASSERT_EQ(::mkfifo((dir_.path() / "C" / "Files" / "pipe.bin").c_str(), 0644), 0);
+  std::filesystem::create_symlink(outside.path() / "ten.bin", dir_.path() / "C" / "Files" / "out.bin");
+  for (const char* file : {"C:\\Files\\pipe.bin", "C:\\Files\\out.bin"})
+    expectAll({
+        {"md5=" + md5(""), file, false},
+        {"md5=" + md5("0123456789"), file, false},
+        {"crc32=A684C7C6", file, false},  // "0123456789"
+        {"endmd5=3|0|" + md5("789"), file, false},
+        {"sizemd5=0|10|" + md5("0123456789"), file, false},
+        {"findtext[searcharea]=345", file, false},
+        {"ephex=0|8BEC90C3000000000000000000000000", file, false},
+    });
 }
 
 TEST_F(AdvancedCheckTest, Executables) {

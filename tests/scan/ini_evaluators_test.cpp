@@ -3,6 +3,8 @@
 // (UTF-16 with a byte order mark).
 #include "scan/ini_evaluators.h"
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -15,6 +17,7 @@
 namespace kv::scan {
 namespace {
 
+namespace fs = std::filesystem;
 using Results = std::vector<const TMyScanResult*>;
 
 std::vector<std::string> entriesOf(const Results& results) {
@@ -115,6 +118,33 @@ TEST_F(IniEvaluators, FileTooLargeIsNotedAndSkipped) {
   EXPECT_TRUE(scan.runRule("IniValueDelete:t,C:\\Windows\\big.ini,*,*,*").empty());
   ASSERT_EQ(scan.notes.size(), 1u);
   EXPECT_NE(scan.notes[0].find("C:\\Windows\\big.ini"), std::string::npos);
+}
+
+
+// An INI file the scan reads that is a FIFO, a link, or lies behind a link
+// out of the installation: noted with its reason and passed over, without
+// waiting on the FIFO or reading what lies outside.
+TEST_F(IniEvaluators, HostileFilesAreNotedAndPassedOver) {
+  const kv::test::TempDir outside;
+  std::ofstream(outside.path() / "evil.ini", std::ios::binary) << "[Boot]\r\nshell=evil.exe\r\n";
+  const fs::path windows = installation_->drive() / "Windows";
+  ASSERT_EQ(::mkfifo((windows / "pipe.ini").c_str(), 0644), 0);
+  fs::create_symlink(outside.path() / "evil.ini", windows / "link.ini");
+  fs::create_directory_symlink(outside.path(), windows / "Elsewhere");
+  struct Case {
+    const char* file;
+    const char* reason;
+  };
+  for (const Case& c : {Case{"C:\\Windows\\pipe.ini", "not a regular file"},
+                        Case{"C:\\Windows\\link.ini", "a link, which is never followed"},
+                        Case{"C:\\Windows\\Elsewhere\\evil.ini", "C:\\Windows\\Elsewhere is a link"}}) {
+    scan.notes.clear();
+    EXPECT_TRUE(scan.runRule(std::string("IniValueDelete:t,") + c.file + ",*,*,*").empty()) << c.file;
+    ASSERT_EQ(scan.notes.size(), 1u) << c.file;
+    EXPECT_NE(scan.notes[0].find(c.file), std::string::npos) << scan.notes[0];
+    EXPECT_NE(scan.notes[0].find(c.reason), std::string::npos) << scan.notes[0];
+  }
+  for (const char* name : {"pipe.ini", "link.ini", "Elsewhere"}) fs::remove(windows / name);
 }
 
 }  // namespace
