@@ -1,6 +1,5 @@
 #include "fix/backup_restore.h"
 
-#include <algorithm>
 #include <set>
 #include <vector>
 

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include "config/ini_file.h"
+#include "fix/backup_archives.h"
 #include "core/exit_codes.h"
 #include "file_text.h"
 #include "platform/byte_view.h"
@@ -68,9 +69,10 @@ class UnattendedFixTest : public ::testing::Test {
     return "XDG_RUNTIME_DIR=" + quoted(dir_.path()) + " XDG_CONFIG_HOME=" + quoted(dir_.path() / "config") +
            " XDG_DATA_HOME=" + quoted(dir_.path() / "share");
   }
-  std::string command(const std::string& args) const {
+  // Standard error joins the output unless it goes to a file of its own.
+  std::string command(const std::string& args, const std::string& errors = "&1") const {
     return environment() + " " + quoted(program() / "tarvexkv") + " --target=" + quoted(target()) +
-           " --data=" + quoted(data()) + " /taskbarhide " + args + " 2>&1";
+           " --data=" + quoted(data()) + " /taskbarhide " + args + " 2>" + errors;
   }
   test::CommandResult run(const std::string& args) const { return runCommand(command(args)); }
 
@@ -274,6 +276,63 @@ TEST_F(UnattendedFixTest, PlantedArchiveWithAPathOutOfItsFolderIsRefused) {
   EXPECT_FALSE(fs::exists(target() / "Users/x"));
   EXPECT_FALSE(fs::exists(target() / "Users/Jane/x"));
   EXPECT_TRUE(fs::exists(recovery() / "Evil.zip"));
+}
+
+// Planted archives beside a good one: the damaged ones are named, the
+// hostile ones refused whole, the good one restored, and nothing but that
+// changes outside the data folder.
+TEST_F(UnattendedFixTest, RestoringAllNamesDamagedArchivesAndRefusesHostileOnes) {
+  fs::create_directories(recovery());
+  const auto archive = [&](const std::string& name, const std::string& type, const std::string& file,
+                           const std::string& destination, std::vector<fix::test::Entry> entries) {
+    fix::test::Index index;
+    index.type = type;
+    index.file = file;
+    index.destination = destination;
+    entries.push_back({"tvRecovery.ini", fix::test::indexBytes(index)});
+    fix::test::writeArchive(recovery() / name, entries);
+  };
+  archive("Good.zip", "File", "bar.dll", "C:\\Restored\\", {{"bar.dll", fix::test::bytes("MZ")}});
+  archive("Hive.zip", "File", "SOFTWARE", "C:\\Windows\\System32\\config", {{"SOFTWARE", fix::test::bytes("regf")}});
+  const std::string run = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+  archive("Registry.zip", "Registry", "tvRecovery.reg", "HKEY_LOCAL_MACHINE\\SOFTWARE\\FunBar",
+          {{"tvRecovery.reg", fix::test::bytes("REGEDIT4\r\n\r\n[" + run + "]\r\n\"Evil\"=\"c:\\\\evil.exe\"\r\n")}});
+  fix::test::writeArchive(recovery() / "NoIndex.zip", {{"bar.dll", fix::test::bytes("MZ")}});
+  std::ofstream(recovery() / "NotAZip.zip") << "not an archive";
+  ASSERT_EQ(runCommand("unzip -P plumtide -tq " + quoted(recovery() / "Registry.zip")).status, 0);
+
+  const kv::test::TreeSnapshot before = kv::test::snapshotTree(dir_.path());
+  const fs::path errors = dir_.path() / "errors.txt";
+  const auto restored = runCommand(command("/restorebackups --backup=all", quoted(errors)));
+  EXPECT_EQ(restored.status, kExitFailed) << restored.out;
+  EXPECT_TRUE(contains(restored.out, "restored Good.zip")) << restored.out;
+  const std::string stderrText = fileText(errors);
+  struct Named {
+    const char* archive;
+    const char* reason;
+  };
+  const Named named[] = {
+      {"NotAZip.zip", " is damaged and cannot be restored: "},
+      {"NoIndex.zip", " is damaged and cannot be restored: the archive holds no index tvRecovery.ini"},
+      {"Hive.zip", " kept: restoring Hive.zip: the entry \"SOFTWARE\" would overwrite the registry hive "
+                   "C:\\Windows\\System32\\config\\SOFTWARE"},
+      {"Registry.zip", " kept: restoring Registry.zip: its registry export touches HKEY_LOCAL_MACHINE\\SOFTWARE\\"
+                       "Microsoft\\Windows\\CurrentVersion\\Run, outside its location "
+                       "HKEY_LOCAL_MACHINE\\SOFTWARE\\FunBar"},
+  };
+  for (const Named& n : named) {
+    EXPECT_TRUE(contains(stderrText, "tarvexkv: " + std::string(n.archive) + n.reason)) << stderrText;
+    EXPECT_TRUE(fs::exists(recovery() / n.archive)) << n.archive;
+  }
+  std::istringstream lines(stderrText);
+  int reported = 0;
+  for (std::string line; std::getline(lines, line);) reported += line.starts_with("tarvexkv: ") ? 1 : 0;
+  EXPECT_EQ(reported, 4) << stderrText;
+
+  std::vector<std::string> changes;
+  for (const std::string& change : kv::test::treeChanges(before, kv::test::snapshotTree(dir_.path())))
+    if (!contains(change, " data/") && !contains(change, " errors.txt")) changes.push_back(change.substr(0, change.find(" (")));
+  EXPECT_EQ(changes, (std::vector<std::string>{"added target/Restored", "added target/Restored/bar.dll"}));
 }
 
 // An infection of many items with files large enough that backing them up
