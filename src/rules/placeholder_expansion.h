@@ -16,6 +16,10 @@ namespace kv::rules {
 // entries).
 inline constexpr std::size_t kMaxMultiTexts = 10000;
 
+// Both expansions go once through the text, in time linear in its length
+// (and, for the multi expansion, in what it yields); a value put in is never
+// searched again.
+
 // Every single-table placeholder in `text` replaced by its value; later
 // entries win, and one without a value stays as written. In a regular
 // expression text (beginning with "<regexpr>" or holding "=<regexpr>") the

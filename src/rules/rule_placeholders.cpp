@@ -1,6 +1,7 @@
 #include "rules/rule_placeholders.h"
 
 #include <memory>
+#include <optional>
 
 #include "rules/ansi_case.h"
 #include "rules/name_value_list.h"
@@ -9,40 +10,63 @@
 namespace kv::rules {
 namespace {
 
-constexpr int kLastCapturePlaceholder = 10;
+constexpr std::string_view kRegMatchOpen = "<$REGMATCH";
 constexpr std::string_view kEnvOpen = "<$ENV(";
 constexpr std::string_view kEnvClose = ")>";
 
-void replaceAll(std::string& text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
-    text.replace(at, from.size(), to);
+// The capture number "0" to "10" written after "<$REGMATCH", if it is one.
+std::optional<std::size_t> captureNumber(std::string_view digits) {
+  if (digits == "10") return 10;
+  if (digits.size() == 1 && digits[0] >= '0' && digits[0] <= '9') return static_cast<std::size_t>(digits[0] - '0');
+  return std::nullopt;
 }
 
 }  // namespace
 
+// Both replacements go once through the text and never search what they
+// put in: a capture or a variable read from the target is taken as it is.
 std::string replaceRegMatches(std::string text, const std::vector<std::string>& captures) {
-  for (int n = 0; n <= kLastCapturePlaceholder; ++n) {
-    const auto index = static_cast<std::size_t>(n);
-    const std::string placeholder = "<$REGMATCH" + std::to_string(n) + ">";
-    replaceAll(text, placeholder, index < captures.size() ? captures[index] : std::string());
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;
+  for (std::size_t at = text.find(kRegMatchOpen); at != std::string::npos; at = text.find(kRegMatchOpen, at)) {
+    const std::size_t digits = at + kRegMatchOpen.size();
+    const std::size_t close = text.find_first_not_of("0123456789", digits);
+    const auto n = close == std::string::npos || text[close] != '>'
+                       ? std::nullopt
+                       : captureNumber(std::string_view(text).substr(digits, close - digits));
+    if (!n) {
+      at = digits;
+      continue;
+    }
+    out.append(text, copied, at - copied);
+    if (*n < captures.size()) out += captures[*n];
+    copied = at = close + 1;
   }
-  return text;
+  out.append(text, copied);
+  return out;
 }
 
 std::string replaceEnvironment(std::string text, const EnvironmentLookup& lookup) {
-  std::size_t at = 0;
-  while ((at = text.find(kEnvOpen, at)) != std::string::npos) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t copied = 0;
+  // The first ")>" at or after the name being read; it serves every
+  // opening before it, so the text is searched for closings once.
+  std::size_t close = 0;
+  for (std::size_t at = text.find(kEnvOpen); at != std::string::npos; at = text.find(kEnvOpen, at)) {
+    out.append(text, copied, at - copied);
     const std::size_t nameStart = at + kEnvOpen.size();
-    const std::size_t close = text.find(kEnvClose, nameStart);
+    if (close != std::string::npos && close < nameStart) close = text.find(kEnvClose, nameStart);
     if (close == std::string::npos) {
-      text.erase(at, kEnvOpen.size());
+      copied = at = nameStart;
       continue;
     }
-    const std::string value = lookup(std::string_view(text).substr(nameStart, close - nameStart));
-    text.replace(at, close + kEnvClose.size() - at, value);
-    at += value.size();
+    out += lookup(std::string_view(text).substr(nameStart, close - nameStart));
+    copied = at = close + kEnvClose.size();
   }
-  return text;
+  out.append(text, copied);
+  return out;
 }
 
 EnvironmentLookup environmentFromText(std::string_view text) {

@@ -1,7 +1,8 @@
 // The two placeholders the parser replaces itself, before fields are split:
 // regular-expression captures of earlier rules and the advanced-check
 // component's environment variables. All other placeholders are expanded
-// later, field by field.
+// later, field by field. Both go once through the text and never search what
+// they put in.
 #pragma once
 
 #include <functional>

@@ -164,6 +164,24 @@ TEST(MultiExpansion, StopsAtItsLimit) {
   for (const std::string& text : texts) ASSERT_EQ(text.find("<$"), std::string::npos) << text;
 }
 
+// Thousands of placeholders in one line, each put in its own place: the
+// expansion goes through the line once.
+TEST(Expansion, ALongLineWithManyPlaceholdersExpandsInPlace) {
+  const PlaceholderTables tables = handMadeTables();
+  std::string line, single, multi;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string n = std::to_string(i);
+    line += "<$WINDIR>\\" + n + ";<$windir>;<$PROGRAMFILES>;<$UNKNOWN>;<$<$WINDIR>>";
+    single += "C:\\Windows\\" + n + ";C:\\Windows;C:\\Program Files (x86);<$UNKNOWN>;<$C:\\Windows>";
+    multi += "C:\\Windows\\" + n + ";<$windir>;<$PROGRAMFILES>;<$UNKNOWN>;<$C:\\Windows>";
+  }
+  EXPECT_TRUE(expandPlaceholdersSingle(tables, line) == single);
+  const Texts texts = expandPlaceholdersMulti(tables, line + "<$APPDATA>");
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_TRUE(texts[0] == multi + "C:\\Users\\Alice\\AppData\\Roaming");
+  EXPECT_TRUE(texts[1] == multi + "C:\\Users\\Bob\\AppData\\Roaming");
+}
+
 TEST(UsageTags, TagsBecomeTheirDisplayTexts) {
   struct Case {
     const char* tags;

@@ -26,6 +26,8 @@ TEST(RegMatch, PutsCapturesZeroToTenIn) {
   };
   for (const auto& c : cases) EXPECT_EQ(replaceRegMatches(c.text, captures), c.expected) << c.text;
   EXPECT_EQ(replaceRegMatches("x<$REGMATCH2>y", {"only"}), "xy");
+  // A capture comes from the scanned disk and is taken as it is.
+  EXPECT_EQ(replaceRegMatches("<$REGMATCH0>-<$REGMATCH1>", {"<$REGMATCH1>", "one"}), "<$REGMATCH1>-one");
 }
 
 TEST(RegMatch, UsesTheCapturesOfTheScanWhenParsing) {
@@ -53,6 +55,27 @@ TEST(Environment, ReplacesVariablesAndDropsUnclosedOpenings) {
       {"no placeholder", "no placeholder"},
   };
   for (const auto& c : cases) EXPECT_EQ(replaceEnvironment(c.text, lookup), c.expected) << c.text;
+  const EnvironmentLookup hostile = environmentFromText("LOOP=<$ENV(LOOP)>");
+  EXPECT_EQ(replaceEnvironment("<$ENV(LOOP)>", hostile), "<$ENV(LOOP)>");
+}
+
+// Thousands of placeholders in one line, each put in its own place, and
+// thousands of openings nothing closes, each dropped.
+TEST(RulePlaceholders, ALongLineWithManyPlaceholdersExpandsInPlace) {
+  const EnvironmentLookup lookup = environmentFromText("TEMP=C:\\Temp");
+  std::string line, expected, unclosed;
+  for (int i = 0; i < 20000; ++i) {
+    const std::string n = std::to_string(i);
+    line += "<$REGMATCH1>" + n + "<$ENV(TEMP)><$REGMATCH10><$REGMATCH11>;";
+    expected += "one" + n + "C:\\Temp<$REGMATCH11>;";
+    unclosed += "<$ENV(" + n;
+  }
+  std::vector<std::string> captures(11, "");
+  captures[1] = "one";
+  EXPECT_TRUE(replaceEnvironment(replaceRegMatches(line, captures), lookup) == expected);
+  std::string digits;
+  for (int i = 0; i < 20000; ++i) digits += std::to_string(i);
+  EXPECT_TRUE(replaceEnvironment(unclosed, lookup) == digits);
 }
 
 TEST(Environment, IsAskedForOnlyWhenALineNeedsIt) {
