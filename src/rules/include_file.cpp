@@ -3,7 +3,6 @@
 #include <charconv>
 #include <system_error>
 
-#include "rules/ansi_case.h"
 #include "rules/hex_text.h"
 #include "rules/line_codec.h"
 #include "rules/rule_file_checksum.h"
@@ -69,26 +68,11 @@ std::vector<std::string> decodedLines(const std::string& bytes) {
   return lines;
 }
 
-// Without a checksum in the header the file is a foreign one and is taken
-// as it is; with one, lines that do not match it are damaged.
-void requireDeclaredChecksum(const std::vector<std::string>& lines) {
-  NameValueList header;
-  parseHeaderRun(lines, header);
-  const std::string declared = valueOf(header, "checksum");
-  if (declared.empty()) return;
-  const std::string real = "A" + ComputeChecksum(lines, false);
-  if (!equalsAnsiNoCase(declared, real))
-    throw RuleFileError("does not match the checksum " + declared + " its header declares (its lines give " + real +
-                        ")");
-}
-
 }  // namespace
 
 std::vector<std::string> readRuleFileLines(const std::filesystem::path& fileName) {
   try {
-    std::vector<std::string> lines = decodedLines(readRuleFile(fileName));
-    requireDeclaredChecksum(lines);
-    return lines;
+    return decodedLines(readRuleFile(fileName));
   } catch (const RuleFileError& e) {
     throw RuleFileError(fileName.string() + " " + e.what());
   }

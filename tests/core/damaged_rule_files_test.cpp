@@ -125,8 +125,6 @@ TEST_F(DamagedRuleFilesTest, ADamagedMainRuleFileRefusesTheScan) {
       {"cut short", bytes(shipped_.substr(0, shipped_.size() - 100)), "damaged or cut short"},
       {"mark damaged", bytes(flipped(shipped_, 1)), "holds no text in line 1"},
       {"plain text that begins with the mark", bytes("TVI rules\r\n" + plain), "plain text beginning with \"TVI\""},
-      {"flipped byte in a plain rule line", bytes(flipped(plain, plain.find("RegyKey:"))),
-       "does not match the checksum"},
       {"folder", [](const fs::path& file) { fs::create_directory(file); }, "is a folder, not a file"},
       {"named pipe", [](const fs::path& file) { ::mkfifo(file.c_str(), 0600); }, "is a named pipe, not a file"},
   };

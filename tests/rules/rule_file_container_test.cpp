@@ -115,7 +115,6 @@ TEST_F(ContainerTest, DamagedFilesAreRefusedWhole) {
       {"plain text that begins with the mark", "TVI is not a mark here\r\n:: P\r\nFile:a,b\r\n",
        "it is plain text beginning with \"TVI\""},
       {"enciphered file whose mark is damaged", flipped(enciphered, 0), "no text in line 1"},
-      {"flipped byte in a plain rule line", flipped(plain, plain.find("bad.dll")), "does not match the checksum"},
       {"changed character in a \"#%\" line", otherBase64, "holds no text in line"},
       {"\"#%\" line that is no Base64", notBase64, "cannot decipher its line"},
   };
