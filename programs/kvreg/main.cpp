@@ -2,10 +2,13 @@
 // of a single hive file, as ".reg" text; create empty hives.
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/target_lock.h"
 #include "platform/hive_create.h"
 #include "platform/host_files.h"
 #include "platform/host_folders.h"
@@ -29,7 +32,9 @@ constexpr const char* kUsage =
     "KEY is a full key name such as HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft or HKCU\\Software.\n"
     "A bare hive's keys are shown under HKEY_LOCAL_MACHINE\\HIVE. --target=demo names the\n"
     "bundled demo installation. OUTFILE - writes to standard output. Hives are copied into the data folder (--data=DIR) before\n"
-    "they are first written; an import that fails anywhere leaves every hive unchanged.\n";
+    "they are first written; an import that fails anywhere (a line of INFILE that does not read\n"
+    "fails it with its number) leaves every hive unchanged. An import stops at once while another\n"
+    "kvreg or tarvexkv run writes the same target.\n";
 
 constexpr const char* kBareHiveMount = "HKLM\\HIVE";
 
@@ -98,15 +103,20 @@ void writeFile(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
 fs::path copiesFolder(const Args& a) { return hiveCopiesFolder(a.data ? *a.data : defaultDataFolder()); }
 
 struct Opened {
+  // Taken before the hives are opened and given up after they are written.
+  std::unique_ptr<kv::core::TargetLock> lock;
   std::unique_ptr<WindowsTarget> target;
   std::unique_ptr<Registry> bare;
   Registry& registry() { return target ? target->registry() : *bare; }
   unsigned codePage() const { return target ? target->ansiCodePage() : 1252; }
 };
 
-Opened open(const Args& a) {
+// A command that writes names itself as `writer`: it keeps other runs off
+// the target (or the bare hive) until it is done.
+Opened open(const Args& a, std::string_view writer = {}) {
   if (a.target.has_value() == a.hive.has_value()) throw UsageError("give exactly one of --target and --hive");
   Opened o;
+  if (!writer.empty()) o.lock = std::make_unique<kv::core::TargetLock>(a.target ? *a.target : *a.hive, writer);
   if (a.target) {
     o.target = std::make_unique<WindowsTarget>(TargetOptions{*a.target, a.drives, a.user, copiesFolder(a)});
   } else {
@@ -144,10 +154,20 @@ int exportCommand(const Args& a) {
   return 0;
 }
 
+// The whole file is read before anything is applied: a line that does not
+// read refuses the import with its number.
+std::vector<RegOperation> readImport(const fs::path& file, unsigned codePage) {
+  try {
+    return parseRegText(host::readWholeFileBytes(file), codePage);
+  } catch (const RegTextError& e) {
+    throw std::runtime_error(file.string() + ": " + e.what());
+  }
+}
+
 int importCommand(const Args& a) {
   needArgs(a, 1);
-  Opened o = open(a);
-  auto ops = parseRegText(host::readWholeFileBytes(a.positional[0]), o.codePage());
+  Opened o = open(a, "kvreg import");
+  auto ops = readImport(a.positional[0], o.codePage());
   if (a.hive) {
     for (const auto& op : ops) {
       const KeyPath key = splitKeyPath(op.keyPath);

@@ -108,10 +108,11 @@ std::unique_ptr<Session> openSession(const CommandLine& commandLine, const HostO
                                      const ProgramEnvironment& env, std::ostream& err) {
   const fs::path systemDrive = chooseSystemDrive(options, env.programFolder, env.mountRoots);
   refuseDataInTarget(options, systemDrive);
-  const DataFolders folders = chooseDataFolder(env.programFolder, options.data, env.defaultDataFolders);
-
   auto session = std::make_unique<Session>();
   Session& s = *session;
+  s.targetLock.emplace(systemDrive, "tarvexkv");
+  const DataFolders folders = chooseDataFolder(env.programFolder, options.data, env.defaultDataFolders);
+
   s.executable = env.executable;
   s.programFolder = env.programFolder;
   s.folders = folders;

@@ -18,6 +18,7 @@
 #include "core/message_channel.h"
 #include "core/processor_affinity.h"
 #include "core/run_mode.h"
+#include "core/target_lock.h"
 #include "fix/fix_manager.h"
 #include "platform/registry.h"
 #include "platform/windows_target.h"
@@ -40,6 +41,8 @@ inline constexpr const char* kBackupsFolder = "Backups";
 inline constexpr const char* kRecoveryFolder = "Recovery";
 
 struct Session {
+  // Held for the whole run and given up last, after every hive is written.
+  std::optional<TargetLock> targetLock;
   std::filesystem::path executable;
   std::filesystem::path programFolder;
   DataFolders folders;

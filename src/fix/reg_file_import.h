@@ -12,8 +12,9 @@
 namespace kv::fix {
 
 // Applies every key and value operation of the text in file order. A text
-// in neither header form is refused as a whole (one failure, nothing
-// applied). Nothing is committed here: the caller flushes the registry.
+// in neither header form or with a line that does not read is refused as a
+// whole (one failure naming the line, nothing applied). Nothing is committed
+// here: the caller flushes the registry.
 platform::ImportResult ImportRegText(const std::vector<std::uint8_t>& text, platform::Registry& registry,
                                      unsigned ansiCodePage);
 

@@ -13,7 +13,6 @@
 #include "platform/hive_create.h"
 #include "platform/host_files.h"
 #include "platform/reg_export.h"
-#include "platform/text_codec.h"
 
 namespace kv::platform {
 namespace fs = std::filesystem;
@@ -21,7 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr std::string_view kManifest = "image.txt";
-constexpr std::string_view kUtf8Version5 = "Windows Registry Editor Version 5.00";
 
 struct Line {
   int number;
@@ -54,17 +52,6 @@ fs::path hostPath(const fs::path& root, const std::string& winRelative) {
   if (std::any_of(relative.begin(), relative.end(), [](const fs::path& part) { return part == ".."; }))
     throw ImageError("path leaves the image: " + winRelative);
   return root / relative;
-}
-
-// Hand-written descriptions keep Version 5 text in UTF-8; the reader wants the
-// UTF-16 form that regedit writes.
-std::vector<std::uint8_t> asRegText(std::vector<std::uint8_t> bytes) {
-  const std::string_view head(reinterpret_cast<const char*>(bytes.data()), std::min(bytes.size(), kUtf8Version5.size()));
-  if (head != kUtf8Version5) return bytes;
-  std::vector<std::uint8_t> out{0xFF, 0xFE};
-  const auto utf16 = utf8ToUtf16LeBytes(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-  out.insert(out.end(), utf16.begin(), utf16.end());
-  return out;
 }
 
 FileTime parseTime(const std::string& text) {
@@ -100,7 +87,7 @@ void buildHive(const fs::path& description, const fs::path& output, const Line& 
   createEmptyHive(file);
   Registry reg;
   reg.mount(std::make_shared<HiveFile>(file, fs::path()), line.fields[2]);
-  const auto ops = parseRegText(asRegText(host::readWholeFileBytes(description / line.fields[3])));
+  const auto ops = parseRegText(host::readWholeFileBytes(description / line.fields[3]));
   const auto result = importOperations(reg, ops);
   if (!result.ok()) throw ImageError(result.failures.front());
   reg.flush();

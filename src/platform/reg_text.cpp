@@ -1,6 +1,8 @@
 #include "platform/reg_text.h"
 
+#include <algorithm>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "platform/text_codec.h"
@@ -269,11 +271,25 @@ std::vector<std::uint8_t> RegTextWriter::bytes() const {
 
 namespace {
 
+constexpr std::uint8_t kUtf8Bom[] = {0xEF, 0xBB, 0xBF};
+
 struct OpenKey {
   RegRoot root;
   std::string path;
 };
 
+[[noreturn]] void fail(std::size_t lineNumber, const std::string& reason) {
+  throw RegTextError("registry text line " + std::to_string(lineNumber) + ": " + reason);
+}
+
+// hivex takes names as C strings: a NUL would cut the name short and the
+// change would land on another key or value.
+void refuseNul(std::string_view name, std::string_view what, std::size_t lineNumber) {
+  if (name.find('\0') != std::string_view::npos) fail(lineNumber, "a NUL character in the " + std::string(what));
+}
+
+// Every line must read: a file that does not is refused whole, so that an
+// import never applies part of what was meant.
 class RegTextParser {
  public:
   RegTextParser(RegTextForm form, unsigned codePage) : form_(form), codePage_(codePage) {}
@@ -282,7 +298,7 @@ class RegTextParser {
 
  private:
   void keyLine(std::string_view inner, std::size_t lineNumber);
-  void valueLine(std::string_view line);
+  void valueLine(std::string_view line, std::size_t lineNumber);
   std::optional<RegValue> parseData(std::string_view data) const;
   void add(RegOperation::Kind kind, RegValue value = {});
 
@@ -313,29 +329,22 @@ std::vector<RegOperation> RegTextParser::run(std::string_view text) {
     const std::string_view first = trim(lines[next++]);
     if (first.empty() || isComment(first)) continue;
     if (first.front() == '[') {
-      // A key line cut short names no key: its values must not land in the
-      // key before it.
-      if (first.size() >= 2 && first.back() == ']')
-        keyLine(first.substr(1, first.size() - 2), lineNumber);
-      else
-        key_.reset();
+      if (first.size() < 2 || first.back() != ']') fail(lineNumber, "the key line has no closing \"]\"");
+      keyLine(first.substr(1, first.size() - 2), lineNumber);
       continue;
     }
     // A trailing backslash continues the line. A continuation that runs into
-    // the end of the file, a blank line or a key line was cut short: its
-    // value is dropped rather than stored incomplete.
+    // the end of the file, a blank line or a key line was cut short.
     std::string logical(first);
-    bool complete = true;
-    while (complete && logical.back() == '\\') {
+    while (logical.back() == '\\') {
       logical.pop_back();
       const std::string_view more = next < lines.size() ? trim(lines[next]) : std::string_view{};
-      complete = !more.empty() && more.front() != '[';
-      if (complete) {
-        logical += more;
-        ++next;
-      }
+      if (more.empty() || more.front() == '[') fail(lineNumber, "the continued line is cut short");
+      logical += more;
+      ++next;
     }
-    if (complete && key_) valueLine(logical);
+    if (!key_) fail(lineNumber, "a value line outside any key");
+    valueLine(logical, lineNumber);
   }
   return std::move(ops_);
 }
@@ -343,12 +352,11 @@ std::vector<RegOperation> RegTextParser::run(std::string_view text) {
 void RegTextParser::keyLine(std::string_view inner, std::size_t lineNumber) {
   const bool deleting = inner.starts_with('-');
   if (deleting) inner.remove_prefix(1);
+  refuseNul(inner, "key name", lineNumber);
   const std::size_t slash = inner.find('\\');
   const std::string_view rootName = inner.substr(0, slash);
   const std::optional<RegRoot> root = parseRootName(rootName);
-  if (!root)
-    throw RegTextError("registry text line " + std::to_string(lineNumber) + ": unknown root key \"" +
-                       std::string(rootName) + "\"");
+  if (!root) fail(lineNumber, "unknown root key \"" + std::string(rootName) + "\"");
   key_ = OpenKey{*root, normaliseKeyPath(slash == std::string_view::npos ? "" : inner.substr(slash + 1))};
   add(deleting ? RegOperation::Kind::DeleteKey : RegOperation::Kind::OpenKey);
   if (deleting) key_.reset();
@@ -356,35 +364,36 @@ void RegTextParser::keyLine(std::string_view inner, std::size_t lineNumber) {
 
 // `"name"=data`, `@=data`, a bare name before the first "=", and the two
 // deletion forms `"name"=-` and `-"name"`.
-void RegTextParser::valueLine(std::string_view line) {
+void RegTextParser::valueLine(std::string_view line, std::size_t lineNumber) {
   const bool leadingDash = line.starts_with('-');
   if (leadingDash) line = trim(line.substr(1));
-  if (line.empty()) return;
+  if (line.empty()) fail(lineNumber, "no value name");
   RegValue value;
   std::string_view rest;
   if (line.front() == '@') {
     rest = line.substr(1);
   } else if (line.front() == '"') {
     auto name = readQuoted(line);
-    if (!name) return;
+    if (!name) fail(lineNumber, "the value name has no closing quote");
     value.name = std::move(name->first);
     rest = name->second;
   } else {
     const std::size_t eq = line.find('=');
     value.name = std::string(trim(line.substr(0, eq)));
-    if (value.name.empty()) return;
+    if (value.name.empty()) fail(lineNumber, "no value name");
     rest = eq == std::string_view::npos ? std::string_view{} : line.substr(eq);
   }
+  refuseNul(value.name, "value name", lineNumber);
   rest = trim(rest);
   if (leadingDash) {
-    if (rest.empty() || rest.front() == '=') add(RegOperation::Kind::DeleteValue, std::move(value));
-    return;
+    if (!rest.empty() && rest != "=") fail(lineNumber, "text after the value to delete");
+    return add(RegOperation::Kind::DeleteValue, std::move(value));
   }
-  if (!rest.starts_with('=')) return;
+  if (!rest.starts_with('=')) fail(lineNumber, "no \"=\" after the value name");
   const std::string_view data = trim(rest.substr(1));
   if (data == "-") return add(RegOperation::Kind::DeleteValue, std::move(value));
   std::optional<RegValue> parsed = parseData(data);
-  if (!parsed) return;
+  if (!parsed) fail(lineNumber, "the data of \"" + value.name + "\" cannot be read");
   parsed->name = std::move(value.name);
   add(RegOperation::Kind::SetValue, std::move(*parsed));
 }
@@ -431,18 +440,32 @@ void RegTextParser::add(RegOperation::Kind kind, RegValue value) {
   ops_.push_back(RegOperation{kind, key_->root, key_->path, std::move(value)});
 }
 
+bool startsWithBytes(const std::vector<std::uint8_t>& bytes, std::span<const std::uint8_t> prefix) {
+  return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
+}
+
+std::string_view firstLine(std::string_view text) { return trim(text.substr(0, text.find('\n'))); }
+
 // The file's text in UTF-8 and its form; throws when the header is neither.
+// "REGEDIT4" is text in the code page; the Version 5 header comes in UTF-16
+// with its byte-order mark, as regedit writes it, or in UTF-8, with or
+// without one, as editors save it.
 std::pair<std::string, RegTextForm> decodeFile(const std::vector<std::uint8_t>& bytes, unsigned codePage) {
   const std::string_view raw(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-  if (bytes.size() >= 2 && bytes[0] == kBom[0] && bytes[1] == kBom[1]) {
+  std::string text;
+  if (startsWithBytes(bytes, kBom)) {
     // An odd byte count (a cut file) loses only its last half character.
-    std::string text = utf16LeBytesToUtf8(bytes.data() + 2, bytes.size() - 2);
-    if (text.starts_with(kVersion5Header)) return {std::move(text), RegTextForm::Version5};
-  } else if (raw.starts_with(kRegedit4Header)) {
+    text = utf16LeBytesToUtf8(bytes.data() + std::size(kBom), bytes.size() - std::size(kBom));
+  } else if (startsWithBytes(bytes, kUtf8Bom)) {
+    text = raw.substr(std::size(kUtf8Bom));
+  } else if (firstLine(raw) == kRegedit4Header) {
     return {ansiToUtf8(raw, codePage), RegTextForm::Regedit4};
+  } else {
+    text = raw;
   }
+  if (firstLine(text) == kVersion5Header) return {std::move(text), RegTextForm::Version5};
   throw RegTextError("registry text: the file starts neither with \"" + std::string(kRegedit4Header) +
-                     "\" nor with a UTF-16 byte-order mark and \"" + std::string(kVersion5Header) + "\"");
+                     "\" nor with \"" + std::string(kVersion5Header) + "\" (UTF-16 or UTF-8)");
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // lines backups and the tools write, and a reader that turns such a file back
 // into operations for the registry. Both forms are served: 8-bit "REGEDIT4"
 // (text in the target's ANSI code page) and UTF-16LE "Windows Registry Editor
-// Version 5.00" with its byte-order mark.
+// Version 5.00" with its byte-order mark, which the reader also takes in
+// UTF-8.
 //
 // The UTF-16 form carries every value exactly. In the 8-bit form names and key
 // paths outside the code page become '?'; string data outside it is written
@@ -65,11 +66,14 @@ struct RegTextError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Parses a whole file. Throws RegTextError (with the line number) when the
-// header is not one of the two forms or a key line names an unknown root.
-// Value lines outside a key, malformed lines, data forms it does not know and
-// a continued line cut short by a blank line, a key line or the end of the
-// file are skipped.
+// Parses a whole file. "REGEDIT4" is read in `ansiCodePage`, "Windows
+// Registry Editor Version 5.00" in UTF-16 (with its byte-order mark) or
+// UTF-8 (with or without one). Throws RegTextError when the header is
+// neither, or, with the line number, when any line does not read: a key line
+// cut short or naming an unknown root, a value line outside a key, a data
+// form it does not know, malformed data, a continued line cut short by a
+// blank line, a key line or the end of the file, a NUL in a key or value
+// name. Nothing of such a file is returned.
 std::vector<RegOperation> parseRegText(const std::vector<std::uint8_t>& fileBytes,
                                        unsigned ansiCodePage = 1252);
 

@@ -37,7 +37,6 @@ TEST_F(ImportRegTextTest, AppliesTheEightBitForm) {
   const std::string text =
       "REGEDIT4\r\n\r\n"
       "[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Old]\r\n"
-      "\"ignored\"=\"no key is open after a deletion\"\r\n"
       "\r\n[HKLM\\SOFTWARE\\FunBar]\r\n"
       "\"gone\"=-\r\n"
       "-\"gone too\"\r\n"
@@ -54,7 +53,6 @@ TEST_F(ImportRegTextTest, AppliesTheEightBitForm) {
   EXPECT_FALSE(registry().keyExists(RegRoot::LocalMachine, "SOFTWARE\\Old"));
   EXPECT_FALSE(value("gone"));
   EXPECT_FALSE(value("gone too"));
-  EXPECT_FALSE(value("ignored"));
   const std::pair<const char*, RegValue> expected[] = {
       {"Back\\Slash \"q\"", {"Back\\Slash \"q\"", REG_SZ_T, regStringData("C:\\Program Files\\\"FunBar\"")}},
       {"x=y", {"x=y", REG_SZ_T, regStringData("z")}},
@@ -71,19 +69,25 @@ TEST_F(ImportRegTextTest, AppliesTheEightBitForm) {
   }
 }
 
-TEST_F(ImportRegTextTest, RefusesTextsWithoutEitherHeader) {
-  const std::vector<std::uint8_t> texts[] = {
-      bytes("REGEDIT5\r\n\r\n[HKLM\\SOFTWARE\\FunBar]\r\n\"new\"=\"1\"\r\n"),
-      // The 5.00 header without its byte-order mark.
-      bytes("Windows Registry Editor Version 5.00\r\n\r\n[HKLM\\SOFTWARE\\FunBar]\r\n\"new\"=\"1\"\r\n"),
-      {},
+// A text that does not read whole applies nothing of what reads.
+TEST_F(ImportRegTextTest, RefusesTextsThatDoNotReadWhole) {
+  const std::pair<std::vector<std::uint8_t>, const char*> texts[] = {
+      {bytes("REGEDIT5\r\n\r\n[HKLM\\SOFTWARE\\FunBar]\r\n\"new\"=\"1\"\r\n"), "starts neither with"},
+      {{}, "starts neither with"},
+      {bytes("REGEDIT4\r\n\r\n[-HKEY_LOCAL_MACHINE\\SOFTWARE\\Old]\r\n\"new\"=\"no key is open after a deletion\"\r\n"),
+       "line 4: a value line outside any key"},
+      {bytes("REGEDIT4\r\n\r\n[HKLM\\SOFTWARE\\FunBar]\r\n\"gone\"=-\r\n\"new\"=\"1\"\r\n\"bad\"=hex:0\r\n"),
+       "line 6: the data of \"bad\" cannot be read"},
   };
-  for (const auto& text : texts) {
+  for (const auto& [text, reason] : texts) {
     const ImportResult result = ImportRegText(text, registry(), 1252);
-    EXPECT_FALSE(result.ok());
-    EXPECT_EQ(result.applied, 0u);
+    EXPECT_EQ(result.applied, 0u) << reason;
+    ASSERT_EQ(result.failures.size(), 1u) << reason;
+    EXPECT_NE(result.failures[0].find(reason), std::string::npos) << result.failures[0];
   }
   EXPECT_FALSE(value("new"));
+  EXPECT_TRUE(value("gone"));
+  EXPECT_TRUE(registry().keyExists(RegRoot::LocalMachine, "SOFTWARE\\Old"));
 }
 
 TEST_F(ImportRegTextTest, FileThatDoesNotExistDoesNothing) {

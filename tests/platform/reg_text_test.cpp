@@ -16,6 +16,8 @@
 namespace kv::platform {
 namespace {
 
+using namespace std::literals;
+
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::string_view kVersion5Header = "Windows Registry Editor Version 5.00";
@@ -408,7 +410,7 @@ struct ReaderCase {
 
 class ReaderTable : public ::testing::TestWithParam<ReaderCase> {};
 
-TEST_P(ReaderTable, ReadsWhatIsThereAndSkipsTheRest) {
+TEST_P(ReaderTable, ReadsEveryLine) {
   const ReaderCase& c = GetParam();
   EXPECT_EQ(describeAll(parseRegText(fileFor(c.form, c.body))), c.ops);
 }
@@ -421,12 +423,6 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ReaderTable,
     ::testing::Values(
         ReaderCase{"header_only", R4, "", {}},
-        ReaderCase{"value_before_any_key", R4, "\r\n\"v\"=\"x\"\r\n[HKLM\\A]\r\n\"w\"=dword:1\r\n",
-                   {kOpenA, "set HKEY_LOCAL_MACHINE\\A |w| 4:01,00,00,00"}},
-        ReaderCase{"values_after_key_deletion", R4,
-                   "\r\n[-HKLM\\A]\r\n\"v\"=\"x\"\r\n\r\n[HKLM\\B]\r\n\"w\"=\"y\"\r\n",
-                   {"delete-key HKEY_LOCAL_MACHINE\\A", "open HKEY_LOCAL_MACHINE\\B",
-                    "set HKEY_LOCAL_MACHINE\\B |w| 1:79,00,00,00"}},
         ReaderCase{"short_root_names", R4,
                    "\r\n[hkcr\\a]\r\n[HKU\\b]\r\n[hkus\\c]\r\n[HKPD]\r\n[HkCc\\d]\r\n[HKDD\\e]\r\n"
                    "[HKEY_current_USER\\f]\r\n[HKCU\\]\r\n",
@@ -441,14 +437,6 @@ INSTANTIATE_TEST_SUITE_P(
                    {kOpenA, "set HKEY_LOCAL_MACHINE\\A |w| 1:79,00,00,00"}},
         ReaderCase{"continued_hex", R4, "\r\n[HKLM\\A]\r\n\"b\"=hex:01,\\\r\n  02 , \\\r\n\t03\r\n",
                    {kOpenA, "set HKEY_LOCAL_MACHINE\\A |b| 3:01,02,03"}},
-        ReaderCase{"continuation_cut_by_end_of_file", R4, "\r\n[HKLM\\A]\r\n\"a\"=\"x\"\r\n\"b\"=hex:01,02,\\",
-                   {kOpenA, "set HKEY_LOCAL_MACHINE\\A |a| 1:78,00,00,00"}},
-        ReaderCase{"continuation_cut_by_blank_line", R4, "\r\n[HKLM\\A]\r\n\"b\"=hex:01,\\\r\n\r\n  02\r\n", {kOpenA}},
-        ReaderCase{"continuation_cut_by_key_line", R4,
-                   "\r\n[HKLM\\A]\r\n\"b\"=hex:01,\\\r\n[HKLM\\B]\r\n\"c\"=hex:03\r\n",
-                   {kOpenA, "open HKEY_LOCAL_MACHINE\\B", "set HKEY_LOCAL_MACHINE\\B |c| 3:03"}},
-        ReaderCase{"lone_backslash_line", R4, "\r\n[HKLM\\A]\r\n\\\r\n", {kOpenA}},
-        ReaderCase{"key_line_cut_short_closes_key", R4, "\r\n[HKLM\\A]\r\n[HKLM\\B\r\n\"v\"=\"x\"\r\n", {kOpenA}},
         ReaderCase{"prefixes_any_case", R4,
                    "\r\n[HKLM\\A]\r\n\"a\"=HEX:0a\r\n\"b\"=Hex(B):01,02,03,04,05,06,07,08\r\n\"c\"=DWORD:FF\r\n"
                    "\"d\"=hex(A):ff\r\n",
@@ -471,13 +459,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "set HKEY_CURRENT_USER\\Gr\xC3\xBC\xC3\x9F" "e |\xD0\x9F| 1:2D,4E,00,00"}},
         ReaderCase{"version5_lf_only_no_trailing_line", V5, "\n[HKLM\\A]\n\"v\"=\"x\"",
                    {kOpenA, "set HKEY_LOCAL_MACHINE\\A |v| 1:78,00,00,00"}},
-        ReaderCase{"malformed_values_skipped", R4,
-                   "\r\n[HKLM\\A]\r\n"
-                   "\"a\"=hex:01,0G\r\n\"a\"=hex:012\r\n\"a\"=dword:123456789\r\n\"a\"=dword:\r\n\"a\"=dword:xyz\r\n"
-                   "\"a\"=\"abc\r\n\"a\"=\"x\" y\r\n\"a\"=qword:1\r\n\"a\"=hex(\r\n\"a\"=hex():01\r\n"
-                   "\"a\"=hex(123456789):01\r\n\"a\"=hex(2)01\r\n\"a\"\r\n=x\r\n\"a\"x=\"y\"\r\n\"unclosed=\"x\"\r\n"
-                   "@\r\n-\"e\"x\r\n-\r\n\"ok\"=dword:2\r\n",
-                   {kOpenA, "set HKEY_LOCAL_MACHINE\\A |ok| 4:02,00,00,00"}},
         ReaderCase{"deletion_forms", R4,
                    "\r\n[HKLM\\A]\r\n\"a\"=-\r\n@=-\r\n-\"b\"\r\n- \"c\"\r\n-@\r\n-\"d\"=\r\n\"e\" = - \r\n",
                    {kOpenA, "delete-value HKEY_LOCAL_MACHINE\\A |a|", "delete-value HKEY_LOCAL_MACHINE\\A ||",
@@ -529,14 +510,65 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"bom_only", {0xFF, 0xFE}, kHeaderMessage},
         BadFile{"other_header", bytesOf("REGEDIT5\r\n"), kHeaderMessage},
         BadFile{"utf8_bom", bytesOf("\xEF\xBB\xBFREGEDIT4\r\n"), kHeaderMessage},
-        BadFile{"version5_header_in_8bit", bytesOf("Windows Registry Editor Version 5.00\r\n"), kHeaderMessage},
+        BadFile{"header_with_more_text", bytesOf("REGEDIT45\r\n"), kHeaderMessage},
         BadFile{"utf16_without_bom", utf8ToUtf16LeBytes("Windows Registry Editor Version 5.00\r\n"), kHeaderMessage},
         BadFile{"regedit4_in_utf16", concat({0xFF, 0xFE}, utf8ToUtf16LeBytes("REGEDIT4\r\n")), kHeaderMessage},
         BadFile{"unknown_root", bytesOf("REGEDIT4\r\n\r\n[HKLM\\A]\r\n[HKEY_NOWHERE\\A]\r\n"),
                 "line 4: unknown root key \"HKEY_NOWHERE\""},
         BadFile{"unknown_root_in_deletion", bytesOf("REGEDIT4\r\n[-HKXX\\A]\r\n"), "line 2"},
-        BadFile{"empty_key_line", bytesOf("REGEDIT4\r\n[]\r\n"), "line 2"}),
+        BadFile{"empty_key_line", bytesOf("REGEDIT4\r\n[]\r\n"), "line 2"},
+        BadFile{"value_before_any_key", bytesOf("REGEDIT4\r\n\r\n\"v\"=\"x\"\r\n[HKLM\\A]\r\n"),
+                "line 3: a value line outside any key"},
+        BadFile{"value_after_key_deletion", bytesOf("REGEDIT4\r\n[-HKLM\\A]\r\n\"v\"=\"x\"\r\n"),
+                "line 3: a value line outside any key"},
+        BadFile{"key_line_cut_short", bytesOf("REGEDIT4\r\n[HKLM\\A]\r\n[HKLM\\B\r\n\"v\"=\"x\"\r\n"),
+                "line 3: the key line has no closing"},
+        BadFile{"continuation_cut_by_end_of_file", bytesOf("REGEDIT4\r\n[HKLM\\A]\r\n\"b\"=hex:01,02,\\"),
+                "line 3: the continued line is cut short"},
+        BadFile{"continuation_cut_by_blank_line", bytesOf("REGEDIT4\r\n[HKLM\\A]\r\n\"b\"=hex:01,\\\r\n\r\n  02\r\n"),
+                "line 3: the continued line is cut short"},
+        BadFile{"continuation_cut_by_key_line",
+                bytesOf("REGEDIT4\r\n[HKLM\\A]\r\n\"b\"=hex:01,\\\r\n[HKLM\\B]\r\n\"c\"=hex:03\r\n"),
+                "line 3: the continued line is cut short"},
+        BadFile{"lone_backslash_line", bytesOf("REGEDIT4\r\n[HKLM\\A]\r\n\\\r\n"), "line 3"},
+        // hivex would cut the name at the NUL and change another key or value
+        BadFile{"nul_in_key_name",
+                concat({0xFF, 0xFE}, utf8ToUtf16LeBytes("Windows Registry Editor Version 5.00\r\n[HKLM\\A\0B]\r\n"sv)),
+                "line 2: a NUL character in the key name"},
+        BadFile{"nul_in_value_name", bytesOf("REGEDIT4\r\n[HKLM\\A]\r\n\"a\0b\"=\"x\"\r\n"sv),
+                "line 3: a NUL character in the value name"}),
     [](const auto& row) { return std::string(row.param.label); });
+
+// Each line alone after a key line refuses the whole file, by its number.
+class MalformedValueLines : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MalformedValueLines, RefuseTheFile) {
+  const Bytes file = fileFor(R4, "[HKLM\\A]\r\n\"ok\"=dword:1\r\n" + std::string(GetParam()) + "\r\n\"ok2\"=dword:2\r\n");
+  try {
+    parseRegText(file);
+    FAIL() << "accepted";
+  } catch (const RegTextError& e) {
+    EXPECT_NE(std::string(e.what()).find("line 4: "), std::string::npos) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MalformedValueLines,
+                         ::testing::Values("\"a\"=hex:01,0G", "\"a\"=hex:012", "\"a\"=dword:123456789", "\"a\"=dword:",
+                                           "\"a\"=dword:xyz", "\"a\"=\"abc", "\"a\"=\"x\" y", "\"a\"=qword:1",
+                                           "\"a\"=hex(", "\"a\"=hex():01", "\"a\"=hex(123456789):01", "\"a\"=hex(2)01",
+                                           "\"a\"", "=x", "\"a\"x=\"y\"", "\"unclosed=\"x\"", "@", "-\"e\"x", "-",
+                                           "\"a\"=", "garbage"));
+
+// Version 5 text saved by an editor in UTF-8 reads as the UTF-16 file does.
+TEST(RegTextReader, Version5InUtf8WithOrWithoutByteOrderMark) {
+  const std::string text =
+      std::string(kVersion5Header) + "\r\n\r\n[HKCU\\Gr\xC3\xBC\xC3\x9F" "e]\r\n\"\xD0\x9F\"=\"\xE4\xB8\xAD\"\r\n"
+      "\"e\"=hex(2):41,00,00,00\r\n";
+  const auto expected = describeAll(parseRegText(concat({0xFF, 0xFE}, utf8ToUtf16LeBytes(text))));
+  EXPECT_EQ(expected.size(), 3u);
+  EXPECT_EQ(describeAll(parseRegText(bytesOf(text))), expected);
+  EXPECT_EQ(describeAll(parseRegText(concat({0xEF, 0xBB, 0xBF}, bytesOf(text)))), expected);
+}
 
 // A file cut at any byte (a damaged archive entry) is read or refused, never
 // read past its end.
