@@ -18,6 +18,7 @@
 #include "platform/hive_base_block.h"
 #include "platform/hive_log_replay.h"
 #include "platform/registry_error.h"
+#include "platform/regular_file.h"
 #include "platform/text_codec.h"
 
 namespace kv::platform {
@@ -53,16 +54,13 @@ hive_h* openHive(const fs::path& image, int flags, const fs::path& shown) {
 constexpr std::size_t kMaxHiveSize = std::size_t{1} << 31;
 constexpr std::size_t kMaxLogSize = std::size_t{1} << 29;
 
-// Up to `limit` bytes of `file`, which must be a regular file: a FIFO or a
-// device is refused without waiting on it.
+// Up to `limit` bytes of `file`, which must be a regular file: a FIFO, a
+// device or a link is refused without opening it.
 std::vector<std::uint8_t> readRegular(const fs::path& file, std::size_t limit) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) throw RegistryError("cannot open hive " + file.string() + ": " + std::strerror(errno));
+  std::error_code ec;
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    throw RegistryError("cannot open hive " + file.string() + ": not a regular file");
-  }
+  const int fd = host::openRegularFile(file, O_RDONLY, ec, &st);
+  if (fd < 0) throw RegistryError("cannot open hive " + file.string() + ": " + ec.message());
   std::vector<std::uint8_t> out(std::min<std::size_t>(limit, static_cast<std::size_t>(st.st_size)));
   std::size_t got = 0;
   while (got < out.size()) {

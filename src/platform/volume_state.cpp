@@ -1,12 +1,12 @@
 #include "platform/volume_state.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <array>
 
+#include "platform/regular_file.h"
 #include "platform/text_codec.h"
 
 namespace kv::platform {
@@ -17,12 +17,11 @@ namespace {
 // hiberfil.sys starts with "hibr" (any case) while it holds a session to
 // resume; Windows wipes or rewrites the signature once it has resumed.
 bool holdsHibernatedSession(const fs::path& file) {
-  const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  std::error_code ec;
+  const int fd = host::openRegularFile(file, O_RDONLY, ec);
   if (fd < 0) return false;
-  struct stat st {};
   std::array<char, 4> signature{};
-  const bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) &&
-                    ::read(fd, signature.data(), signature.size()) == static_cast<ssize_t>(signature.size());
+  const bool read = ::read(fd, signature.data(), signature.size()) == static_cast<ssize_t>(signature.size());
   ::close(fd);
   return read && equalsNoCase(std::string_view(signature.data(), signature.size()), "hibr");
 }

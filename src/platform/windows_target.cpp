@@ -110,7 +110,16 @@ WindowsTarget::~WindowsTarget() = default;
 std::shared_ptr<HiveFile> WindowsTarget::openHive(const std::string& winPath, bool required) {
   const auto host = drives_.existingHostPath(winPath);
   if (!host) {
-    if (required) throw std::runtime_error("no hive " + winPath + " in the target: not a Windows installation?");
+    // A hive behind a link is never opened; the link is worth a word.
+    const auto parsed = WinPath::parse(winPath);
+    const ResolvedPath resolved = parsed ? drives_.resolve(*parsed) : ResolvedPath{};
+    const std::string why = !resolved.refusal.empty() ? resolved.refusal
+                            : resolved.isLink         ? winPath + " is a link; hives behind links are not opened"
+                                                      : std::string();
+    if (required)
+      throw std::runtime_error("no hive " + winPath + " in the target" +
+                               (why.empty() ? ": not a Windows installation?" : ": " + why));
+    if (!why.empty()) warnings_.push_back("hive " + winPath + " is not read: " + why);
     return nullptr;
   }
   const std::string key = fs::weakly_canonical(*host).string();

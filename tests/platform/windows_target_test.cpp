@@ -248,6 +248,10 @@ TEST_P(LinkedParts, AreNeitherMountedNorWritten) {
     WindowsTarget target = image.open();
     Registry& reg = target.registry();
     EXPECT_FALSE(contains(reg.subkeys(RegRoot::Users, ""), c.lostUser));
+    const auto& warnings = target.warnings();
+    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [&](const std::string& w) {
+      return w.find(std::string(c.link) + " is a link") != std::string::npos;
+    })) << testing::PrintToString(warnings);
     for (const std::string& key : reg.subkeys(RegRoot::Users, ""))
       reg.setValue(RegRoot::Users, key + "\\Software\\Kv", {"Seen", REG_DWORD_T, regDwordData(1)});
     reg.flush();
@@ -277,6 +281,10 @@ TEST(WindowsTarget, HiveFileThatIsALinkIsNotMounted) {
     WindowsTarget target = image.open();
     EXPECT_FALSE(contains(target.registry().subkeys(RegRoot::Users, ""), kBob));
     EXPECT_EQ(target.currentUser()->sid, kAlice) << "Bob has no hive to play HKCU with";
+    const auto& warnings = target.warnings();
+    EXPECT_TRUE(std::any_of(warnings.begin(), warnings.end(), [](const std::string& w) {
+      return w.find("hive C:\\Users\\Bob\\NTUSER.DAT is not read: C:\\Users\\Bob\\NTUSER.DAT is a link") != std::string::npos;
+    })) << testing::PrintToString(warnings);
     target.registry().setValue(RegRoot::CurrentUser, "Software\\Kv", {"Seen", REG_DWORD_T, regDwordData(1)});
     target.registry().flush();
   }
