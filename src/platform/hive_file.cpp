@@ -164,7 +164,9 @@ void HiveFile::openImage() {
   image_ = file_;
   std::vector<std::uint8_t> head = readRegular(file_, bb::kSize);
   if (head.size() < bb::kSize || std::memcmp(head.data(), "regf", 4) != 0) return;  // hivex says what is wrong
-  std::size_t imageSize = static_cast<std::size_t>(fs::file_size(file_));
+  std::error_code ec;
+  std::size_t imageSize = static_cast<std::size_t>(fs::file_size(file_, ec));
+  if (ec) throw RegistryError("cannot open hive " + file_.string() + ": " + ec.message());
   const bool writtenBack = headerU32(head, bb::kChecksum) == bb::checksum(head) &&
                            headerU32(head, bb::kSequence1) == headerU32(head, bb::kSequence2);
   if (!writtenBack) {

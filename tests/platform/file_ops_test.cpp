@@ -386,9 +386,13 @@ TEST_F(FileOpsTest, ListingReportsSymlinksWithoutFollowingThem) {
   std::vector<std::string> names;
   for (const FolderEntry& entry : listed.value()) {
     names.push_back(entry.name);
-    if (entry.name == "a.txt") EXPECT_EQ(entry.info.size, 5u);
-    if (entry.name == "Sub") EXPECT_TRUE(entry.info.isDirectory());
-    if (entry.name == "Link") EXPECT_TRUE(entry.info.attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (entry.name == "a.txt") {
+      EXPECT_EQ(entry.info.size, 5u);
+    } else if (entry.name == "Sub") {
+      EXPECT_TRUE(entry.info.isDirectory());
+    } else if (entry.name == "Link") {
+      EXPECT_TRUE(entry.info.attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    }
   }
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Link", "Sub", "a.txt"}));
