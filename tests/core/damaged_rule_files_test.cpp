@@ -14,6 +14,7 @@
 #include "config/ini_file.h"
 #include "core/exit_codes.h"
 #include "file_text.h"
+#include "program_runs.h"
 #include "rules/include_file.h"
 #include "rules/rule_file_writer.h"
 #include "support/real_fixtures.h"
@@ -25,11 +26,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::fileText;
 using test::runCommand;
-
-const fs::path kProgramDir = KV_PROGRAM_DIR;
-
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using test::contains;
+using test::kProgramDir;
+using test::quoted;
 
 void writeBytes(const fs::path& file, const std::string& bytes) {
   fs::remove_all(file);

@@ -14,6 +14,7 @@
 #include "core/exit_codes.h"
 #include "core/target_lock.h"
 #include "file_text.h"
+#include "program_runs.h"
 #include "support/real_fixtures.h"
 #include "support/temp_dir.h"
 #include "support/tree_snapshot.h"
@@ -23,12 +24,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::fileText;
 using test::runCommand;
-
-const fs::path kProgramDir = KV_PROGRAM_DIR;
-
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+using test::contains;
+using test::kProgramDir;
+using test::quoted;
 
 // Everything the data folder's logs hold, one file after another.
 std::string logs(const fs::path& data, std::string_view prefix) {

@@ -11,16 +11,15 @@
 #include "platform/private_registry.h"
 #include "support/real_fixtures.h"
 #include "file_text.h"
+#include "program_runs.h"
 #include "support/temp_dir.h"
 
 namespace kv::core {
 namespace {
 namespace fs = std::filesystem;
 using test::runCommand;
-
-const fs::path kProgramDir = KV_PROGRAM_DIR;
-
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+using test::kProgramDir;
+using test::quoted;
 
 // Every file and folder of a tree with its content, to show that a run
 // changed nothing in it.

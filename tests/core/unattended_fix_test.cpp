@@ -20,6 +20,7 @@
 #include "fix/backup_archives.h"
 #include "core/exit_codes.h"
 #include "file_text.h"
+#include "program_runs.h"
 #include "platform/byte_view.h"
 #include "platform/hive_base_block.h"
 #include "support/real_fixtures.h"
@@ -33,10 +34,9 @@ namespace {
 namespace fs = std::filesystem;
 using test::fileText;
 using test::runCommand;
-
-const fs::path kProgramDir = KV_PROGRAM_DIR;
-
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+using test::contains;
+using test::kProgramDir;
+using test::quoted;
 
 std::vector<fs::path> archives(const fs::path& folder) {
   std::vector<fs::path> found;
@@ -46,8 +46,6 @@ std::vector<fs::path> archives(const fs::path& folder) {
   std::sort(found.begin(), found.end());
   return found;
 }
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 class UnattendedFixTest : public ::testing::Test {
  protected:
