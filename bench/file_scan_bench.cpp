@@ -23,7 +23,7 @@
 #include "platform/text_codec.h"
 #include "platform/windows_target.h"
 #include "rules/comma_text.h"
-#include "rules/hex_text.h"
+#include "platform/hex_text.h"
 #include "rules/placeholder_builder.h"
 #include "rules/plugin_registry.h"
 #include "rules/rule_evaluators.h"
@@ -56,7 +56,7 @@ std::string fileMd5(const platform::FileOps& files, std::string_view path) {
   std::uint8_t digest[EVP_MAX_MD_SIZE];
   unsigned int length = 0;
   if (!read || EVP_DigestFinal_ex(context.get(), digest, &length) != 1) return {};
-  return rules::upperHex({digest, length});
+  return platform::upperHex({digest, length});
 }
 
 // The benchmark's advanced check: "md5=" entries are tested by reading the

@@ -9,7 +9,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "rules/hex_text.h"
+#include "platform/hex_text.h"
 
 namespace kv::config {
 
@@ -25,16 +25,6 @@ struct Record {
   std::vector<std::uint8_t> hash;
 };
 
-std::optional<std::vector<std::uint8_t>> fromHex(std::string_view text) {
-  if (text.size() % 2 != 0) return std::nullopt;
-  std::vector<std::uint8_t> bytes(text.size() / 2);
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const auto [end, error] = std::from_chars(text.data() + 2 * i, text.data() + 2 * i + 2, bytes[i], 16);
-    if (error != std::errc() || end != text.data() + 2 * i + 2) return std::nullopt;
-  }
-  return bytes;
-}
-
 std::optional<Record> parseRecord(std::string_view text) {
   std::array<std::string_view, 4> fields;
   for (std::size_t i = 0; i < fields.size(); ++i) {
@@ -48,8 +38,8 @@ std::optional<Record> parseRecord(std::string_view text) {
   const auto [end, error] = std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), record.iterations);
   if (error != std::errc() || end != fields[1].data() + fields[1].size()) return std::nullopt;
   if (record.iterations == 0 || record.iterations > kMaxPasswordIterations) return std::nullopt;
-  auto salt = fromHex(fields[2]);
-  auto hash = fromHex(fields[3]);
+  auto salt = platform::bytesFromHex(fields[2]);
+  auto hash = platform::bytesFromHex(fields[3]);
   if (!salt || salt->empty() || salt->size() > kMaxSaltBytes || !hash || hash->size() != kHashBytes) return std::nullopt;
   record.salt = std::move(*salt);
   record.hash = std::move(*hash);
@@ -74,8 +64,8 @@ std::string hashConfigPassword(std::string_view password) {
     throw std::runtime_error("configuration password: no random bytes for the salt");
   }
   const auto hash = derive(password, salt, kPasswordIterations);
-  return std::string(kScheme) + "$" + std::to_string(kPasswordIterations) + "$" + rules::upperHex(salt) + "$" +
-         rules::upperHex(hash);
+  return std::string(kScheme) + "$" + std::to_string(kPasswordIterations) + "$" + platform::upperHex(salt) + "$" +
+         platform::upperHex(hash);
 }
 
 ConfigPassword::ConfigPassword(std::string record) : record_(std::move(record)) {}

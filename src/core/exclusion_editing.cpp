@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "immunize/hosts_lines.h"
+#include "platform/hosts_lines.h"
 #include "rules/ansi_case.h"
 
 namespace kv::core {
-using immunize::TrimLine;
+using platform::TrimLine;
 
 bool containsExclusion(const std::vector<std::string>& list, std::string_view entry) {
   const std::string_view wanted = TrimLine(entry);

@@ -9,6 +9,7 @@
 #include "config/atomic_file.h"
 #include "core/desktop_entry.h"
 #include "platform/host_folders.h"
+#include "platform/local_time_text.h"
 
 namespace kv::core {
 namespace fs = std::filesystem;
@@ -69,11 +70,7 @@ void appendHistory(const fs::path& history, const fs::path& executable, const st
   std::error_code ec;
   fs::create_directories(history.parent_path(), ec);
   std::ofstream out(history, std::ios::app | std::ios::binary);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  char when[32];
-  std::strftime(when, sizeof when, "%Y-%m-%d %H:%M:%S", &local);
-  out << "When:       " << when << "\nWho:        " << executable.string() << "\nRun Entry:  " << kRunEntryName
+  out << "When:       " << platform::localTimeText(now, "%Y-%m-%d %H:%M:%S") << "\nWho:        " << executable.string() << "\nRun Entry:  " << kRunEntryName
       << "\nExecutable: " << command << "\nReason:     SetRuntries from settings to " << kind.historyName << "\n\n";
 }
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "platform/text_codec.h"
+#include "platform/local_time_text.h"
 
 namespace kv::fix {
 namespace {
@@ -31,12 +32,7 @@ config::IniFile indexFile(std::initializer_list<std::pair<std::string_view, cons
 }  // namespace
 
 std::string BackupDateText(std::chrono::system_clock::time_point time) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(time);
-  std::tm local{};
-  ::localtime_r(&t, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
+  return platform::localTimeText(time, "%Y-%m-%d %H:%M:%S");
 }
 
 config::IniFile FixIndexFile(const BackupIndex& index) {

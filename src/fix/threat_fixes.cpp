@@ -12,7 +12,7 @@
 #include "fix/registry_data.h"
 #include "fix/registry_rule.h"
 #include "fix/service_neutralisation.h"
-#include "immunize/hosts_file.h"
+#include "platform/hosts_file.h"
 #include "platform/file_ops.h"
 #include "platform/text_codec.h"
 #include "scan/service_check.h"
@@ -222,7 +222,7 @@ StepOutcome TFixManager::threatMoveFile(TMyScanResult& item) {
 
 StepOutcome TFixManager::threatHostRedirect(TMyScanResult& item) {
   try {
-    immunize::THostsFile hosts(FRemoval.target.drives(), item.FFilename, FRemoval.target.ansiCodePage());
+    platform::THostsFile hosts(FRemoval.target.drives(), item.FFilename, FRemoval.target.ansiCodePage());
     if (!hosts.HasHost(item.FKey)) return StepOutcome::done();
     if (hosts.RemoveHostAt(item.FKey, item.FValue) == 0)
       return StepOutcome::failed("no line of " + item.FFilename + " maps " + item.FKey + " to " + item.FValue);

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "platform/local_time_text.h"
+
 namespace kv::platform {
 namespace fs = std::filesystem;
 
@@ -37,12 +39,7 @@ fs::path defaultDataFolder() {
 }
 
 fs::path hiveCopiesFolder(const fs::path& dataFolder) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  return dataFolder / "Hive copies" / stamp;
+  return dataFolder / "Hive copies" / localTimeText(std::time(nullptr), "%Y%m%d-%H%M%S");
 }
 
 }  // namespace kv::platform

@@ -27,5 +27,7 @@ std::string utf8ToAnsi(std::string_view utf8, unsigned codePage);
 // outside the BMP and malformed bytes stay as they are.
 std::string foldCase(std::string_view utf8);
 bool equalsNoCase(std::string_view a, std::string_view b);
+bool startsWithNoCase(std::string_view text, std::string_view prefix);
+bool endsWithNoCase(std::string_view text, std::string_view suffix);
 
 }  // namespace kv::platform

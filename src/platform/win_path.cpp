@@ -18,10 +18,6 @@ constexpr std::string_view kLiteralUncPrefix = "UNC\\";
 constexpr std::string_view kForbiddenChars = "\"*<>?|";
 constexpr std::string_view kDataStreamType = "$DATA";
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
 bool isDriveLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 bool validName(std::string_view name, Form form) {

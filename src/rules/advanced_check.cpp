@@ -13,10 +13,10 @@
 #include "platform/win_path.h"
 #include "rules/advanced_check_file.h"
 #include "rules/advanced_params.h"
-#include "rules/hex_text.h"
+#include "platform/hex_text.h"
 #include "rules/md5_text.h"
 #include "rules/text_lines.h"
-#include "scan/pattern_match.h"
+#include "rules/pattern_match.h"
 
 namespace kv::rules {
 namespace advanced {
@@ -170,10 +170,9 @@ std::optional<std::vector<std::optional<std::uint8_t>>> parseHexPattern(std::str
       bytes.emplace_back();
       continue;
     }
-    std::uint8_t byte = 0;
-    const auto [end, ec] = std::from_chars(hex.data() + i, hex.data() + i + 2, byte, 16);
-    if (ec != std::errc() || end != hex.data() + i + 2) return std::nullopt;
-    bytes.emplace_back(byte);
+    const auto byte = platform::bytesFromHex(hex.substr(i, 2));
+    if (!byte) return std::nullopt;
+    bytes.emplace_back(byte->front());
   }
   return bytes;
 }
@@ -200,7 +199,7 @@ std::optional<std::string> fileCrc32(const platform::FileOps& files, std::string
   if (!read) return std::nullopt;
   const std::array<std::uint8_t, 4> bytes = {static_cast<std::uint8_t>(crc >> 24), static_cast<std::uint8_t>(crc >> 16),
                                              static_cast<std::uint8_t>(crc >> 8), static_cast<std::uint8_t>(crc)};
-  return upperHex(bytes);
+  return platform::upperHex(bytes);
 }
 
 // --- Basic attributes -----------------------------------------------------
@@ -352,8 +351,8 @@ Outcome checkFindBinary(Context& c, const Condition& k) {
 Outcome checkGrepText(Context& c, const Condition& k) {
   const auto area = c.file->area();
   const std::string_view subject(reinterpret_cast<const char*>(area.data()), area.size());
-  const auto outcome = scan::matchPattern("<regexpr>" + std::string(k.value), subject,
-                                          {scan::MatchMode::RegularExpression, CaseMode::Sensitive});
+  const auto outcome = matchPattern("<regexpr>" + std::string(k.value), subject,
+                                          {MatchMode::RegularExpression, CaseMode::Sensitive});
   if (!outcome.error.empty()) c.fail(k, outcome.error);
   return outcomeOf(outcome.matched);
 }
@@ -662,7 +661,7 @@ std::optional<std::string> fileMd5(const platform::FileOps& files, std::string_v
   std::array<std::uint8_t, EVP_MAX_MD_SIZE> digest{};
   unsigned int length = 0;
   if (!read || !ok || EVP_DigestFinal_ex(ctx.get(), digest.data(), &length) != 1) return std::nullopt;
-  return upperHex({digest.data(), length});
+  return platform::upperHex({digest.data(), length});
 }
 
 }  // namespace kv::rules

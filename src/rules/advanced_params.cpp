@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "scan/pattern_match.h"
+#include "rules/pattern_match.h"
 
 namespace kv::rules {
 namespace {
@@ -174,8 +174,8 @@ std::optional<std::string> advancedValueProblem(const TValidAdvancedParam& param
   }
   if (param.CheckPattern.empty()) return std::nullopt;
   const std::string anchored = "<regexpr>^(?:" + std::string(param.CheckPattern) + ")$";
-  const scan::MatchOutcome outcome =
-      scan::matchPattern(anchored, value, {scan::MatchMode::RegularExpression, CaseMode::Insensitive});
+  const MatchOutcome outcome =
+      matchPattern(anchored, value, {MatchMode::RegularExpression, CaseMode::Insensitive});
   if (outcome) return std::nullopt;
   if (!outcome.error.empty()) return outcome.error;
   return "the value \"" + std::string(value) + "\" of " + std::string(param.Name) + " does not fit " +

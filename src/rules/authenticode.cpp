@@ -13,7 +13,7 @@
 
 #include "platform/text_codec.h"
 #include "platform/byte_view.h"
-#include "rules/hex_text.h"
+#include "platform/hex_text.h"
 
 namespace kv::rules {
 namespace {
@@ -219,7 +219,7 @@ AuthenticodeSignature readAuthenticode(const PeImage& image, std::span<const std
   if (!signedDigest) return signature;
   const auto actual = hashWith(image, file, signedDigest->md);
   if (!actual || *actual != signedDigest->digest) {
-    signature.problem = "the signed digest " + upperHex(signedDigest->digest) + " is not the file's";
+    signature.problem = "the signed digest " + platform::upperHex(signedDigest->digest) + " is not the file's";
     return signature;
   }
   BioPtr content(BIO_new_mem_buf(signedDigest->content.data(), static_cast<int>(signedDigest->content.size())));

@@ -4,6 +4,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "platform/local_time_text.h"
+
 namespace kv::rules {
 namespace {
 
@@ -11,12 +13,7 @@ constexpr const char* kLogsFolder = "Logs";
 constexpr const char* kLogFile = "Include errors.log";
 
 std::string localTimestamp(std::chrono::system_clock::time_point when) {
-  const std::time_t t = std::chrono::system_clock::to_time_t(when);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-  return text;
+  return platform::localTimeText(when, "%Y-%m-%d %H:%M:%S");
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <system_error>
 
-#include "rules/hex_text.h"
+#include "platform/hex_text.h"
 #include "rules/line_codec.h"
 #include "rules/rule_file_checksum.h"
 #include "rules/rule_file_container.h"
@@ -52,7 +52,7 @@ int parseHeaderRun(const std::vector<std::string>& lines, NameValueList& header)
 
 std::string noText(std::size_t index, std::uint8_t code) {
   return "holds no text in line " + std::to_string(index + 1) + " (the control character 0x" +
-         upperHex(std::span(&code, 1)) + "): it is damaged, or an enciphered file that lost its mark";
+         platform::upperHex(std::span(&code, 1)) + "): it is damaged, or an enciphered file that lost its mark";
 }
 
 // The lines decoded and checked one by one, so that the first bad line is

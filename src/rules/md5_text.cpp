@@ -7,7 +7,7 @@
 #include <cctype>
 #include <stdexcept>
 
-#include "rules/hex_text.h"
+#include "platform/hex_text.h"
 
 namespace kv::rules {
 
@@ -18,7 +18,7 @@ std::string md5UpperHex(std::string_view bytes) {
       length != digest.size()) {
     throw std::runtime_error("MD5 digest failed");
   }
-  return upperHex(digest);
+  return platform::upperHex(digest);
 }
 
 std::string md5LowerHex(std::string_view bytes) {

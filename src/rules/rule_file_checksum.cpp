@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "rules/hex_text.h"
+#include "platform/hex_text.h"
 #include "rules/line_codec.h"
 #include "rules/rule_file_keys.h"
 
@@ -41,7 +41,7 @@ std::string ComputeChecksum(const std::vector<std::string>& lines, bool decodeFi
     }
     phrase = (phrase + 1) % keys::kChecksumPhrases.size();
   }
-  return upperHex(acc);
+  return platform::upperHex(acc);
 }
 
 }  // namespace kv::rules

@@ -5,7 +5,7 @@
 #include <array>
 #include <cstdint>
 
-#include "rules/hex_text.h"
+#include "platform/hex_text.h"
 
 namespace kv::rules {
 namespace {
@@ -27,7 +27,7 @@ std::string computeRuleId(std::string_view kind, std::string_view rawFields) {
   // other way round.
   std::array<std::uint8_t, CryptoPP::CRC32::DIGESTSIZE> digest{};
   crc.Final(digest.data());
-  return upperHex(std::array<std::uint8_t, 4>{digest[3], digest[2], digest[1], digest[0]});
+  return platform::upperHex(std::array<std::uint8_t, 4>{digest[3], digest[2], digest[1], digest[0]});
 }
 
 }  // namespace kv::rules

@@ -94,7 +94,7 @@ void evaluateBrowserHelper(ScanContext& scan, const SystemScanState& state, Rule
   const std::string parameters = rule.field(1);
   // Exact and case-sensitive unless the name carries a mode prefix.
   const auto named = [&](const std::optional<std::string>& text) {
-    return text && rule.matches(name, *text, MatchMode::Exact,
+    return text && rule.matches(name, *text, rules::MatchMode::Exact,
                                 name.starts_with('<') ? rules::CaseMode::Insensitive : rules::CaseMode::Sensitive);
   };
   forEachExtension(rule, state, [&](const Extension& entry) {
@@ -180,7 +180,7 @@ void evaluateIeExtension(ScanContext& scan, const SystemScanState& state, RuleCo
       if (state.protectedClassIds.Protects(id)) continue;
       auto label = rule.text(extensions.sub(id), "MenuText");
       if (!label || label->empty()) label = rule.text(extensions.sub(id), "ButtonText");
-      if (label && rule.matches(text, *label, MatchMode::Substring))
+      if (label && rule.matches(text, *label, rules::MatchMode::Substring))
         rule.reportKey("<$REG_IEEXTENSION>", extensions.at, id);
     }
   }
@@ -189,7 +189,7 @@ void evaluateIeExtension(ScanContext& scan, const SystemScanState& state, RuleCo
     if (!subkeys) continue;
     for (const std::string& entry : *subkeys) {
       const auto own = rule.text(menus.sub(entry), "");
-      if ((own && rule.matches(text, *own, MatchMode::Substring)) || rule.matches(text, entry, MatchMode::Substring))
+      if ((own && rule.matches(text, *own, rules::MatchMode::Substring)) || rule.matches(text, entry, rules::MatchMode::Substring))
         rule.reportKey("<$REG_IEMENUEXT>", menus.at, entry);
     }
   }

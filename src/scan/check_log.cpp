@@ -2,22 +2,12 @@
 
 #include <fstream>
 
+#include "platform/local_time_text.h"
+
 namespace kv::scan {
 namespace fs = std::filesystem;
 
-namespace {
-
-std::string localTime(std::time_t when, const char* format) {
-  std::tm local{};
-  ::localtime_r(&when, &local);
-  char text[64];
-  std::strftime(text, sizeof text, format, &local);
-  return text;
-}
-
-}  // namespace
-
-std::string logTimeStamp(std::time_t now) { return localTime(now, "%y%m%d-%H%M"); }
+std::string logTimeStamp(std::time_t now) { return platform::localTimeText(now, "%y%m%d-%H%M"); }
 
 std::string checkLogName(bool dated, std::time_t now, std::string_view extension) {
   return (dated ? "Checks." + logTimeStamp(now) : std::string("Checks")) + std::string(extension);
@@ -32,7 +22,7 @@ void CheckLog::write(std::string_view text) {
   fs::create_directories(file_.parent_path(), ec);
   std::ofstream out(file_, fresh_ ? std::ios::trunc | std::ios::binary : std::ios::app | std::ios::binary);
   fresh_ = false;
-  out << localTime(std::time(nullptr), "%d.%m.%Y %H:%M:%S") << " - " << text << "\r\n";
+  out << platform::localTimeText(std::time(nullptr), "%d.%m.%Y %H:%M:%S") << " - " << text << "\r\n";
 }
 
 }  // namespace kv::scan

@@ -61,7 +61,7 @@ void evaluateAppId(ScanContext& scan, const SystemScanState& state, RuleContext&
   SystemRule rule(scan, context);
   const std::string fileName = rule.field(0);
   const std::string idName = rule.field(1);
-  const bool fileNamePattern = splitModePrefix(fileName, MatchMode::Exact).mode != MatchMode::Exact;
+  const bool fileNamePattern = rules::splitModePrefix(fileName, rules::MatchMode::Exact).mode != rules::MatchMode::Exact;
   for (const PlacedKey& appIds : machineKeys(scan, kAppIdKey)) {
     const auto* subkeys = rule.keys().subkeys(appIds.at.root, appIds.at.view, appIds.at.keyPath);
     if (!subkeys) continue;
@@ -73,7 +73,7 @@ void evaluateAppId(ScanContext& scan, const SystemScanState& state, RuleContext&
         const auto own = rule.text(appIds.sub(subkey), "");
         hit = own && (idName.starts_with('<')
                           ? rule.matches(idName, *own)
-                          : rule.matches(idName, *own, MatchMode::Exact, rules::CaseMode::Sensitive));
+                          : rule.matches(idName, *own, rules::MatchMode::Exact, rules::CaseMode::Sensitive));
       }
       if (hit) rule.reportKey("<$REG_APPID>", appIds.at, subkey);
     }
@@ -97,7 +97,7 @@ void evaluateCodeStoreDb(ScanContext& scan, RuleContext& context) {
     if (!subkeys) continue;
     for (const std::string& unit : *subkeys) {
       const auto codeBase = rule.text(units.sub(unit + "\\DownloadInformation"), "CODEBASE");
-      if (!codeBase || !rule.matches(text, *codeBase, MatchMode::Substring)) continue;
+      if (!codeBase || !rule.matches(text, *codeBase, rules::MatchMode::Substring)) continue;
       rule.reportKey("<$REG_DPF>", units.at, unit);
       reportUnitFiles(rule, units, unit);
     }
@@ -113,7 +113,7 @@ void evaluateModuleUsage(ScanContext& scan, RuleContext& context) {
       const auto* subkeys = rule.keys().subkeys(modules.at.root, modules.at.view, modules.at.keyPath);
       if (!subkeys) continue;
       for (const std::string& module : *subkeys) {
-        if (!rule.matches(text, module, MatchMode::Substring)) continue;
+        if (!rule.matches(text, module, rules::MatchMode::Substring)) continue;
         std::string file = module;
         std::replace(file.begin(), file.end(), '/', '\\');
         if (!parameters.empty() && rule.fileExists(file) && !rule.advancedCheck(file, parameters)) continue;

@@ -16,14 +16,6 @@ constexpr std::string_view kNtPrefix = "\\??\\";
 constexpr std::string_view kSvchostStem = "system32\\svchost";
 constexpr std::string_view kExe = ".exe";
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() && platform::equalsNoCase(text.substr(0, prefix.size()), prefix);
-}
-
-bool endsWithNoCase(std::string_view text, std::string_view suffix) {
-  return text.size() >= suffix.size() && platform::equalsNoCase(text.substr(text.size() - suffix.size()), suffix);
-}
-
 std::string_view trimmed(std::string_view text) {
   const auto first = text.find_first_not_of(" \t");
   if (first == std::string_view::npos) return {};
@@ -115,7 +107,7 @@ std::string serviceFileName(const platform::WindowsTarget& target, std::string_v
     path = withoutArguments(path);
   }
   std::string file = target.expand(path);
-  if (startsWithNoCase(file, kSystemRootPrefix)) {
+  if (platform::startsWithNoCase(file, kSystemRootPrefix)) {
     file = target.systemRoot() + file.substr(kSystemRootPrefix.size() - 1);
   } else if (file.rfind(kNtPrefix, 0) == 0) {
     file.erase(0, kNtPrefix.size());
@@ -123,7 +115,7 @@ std::string serviceFileName(const platform::WindowsTarget& target, std::string_v
     // Drivers name their file relative to the Windows folder.
     file = target.systemRoot() + "\\" + file;
   }
-  if (endsWithNoCase(file, kSvchostStem)) file += kExe;
+  if (platform::endsWithNoCase(file, kSvchostStem)) file += kExe;
   return file;
 }
 

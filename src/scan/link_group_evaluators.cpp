@@ -58,7 +58,7 @@ void evaluateIeLinks(ScanContext& scan, SystemScanState& state, RuleContext& con
   for (const std::string& link : expansions)
     for (std::size_t i = 0; i < state.browserLinks->size(); ++i) {
       const BrowserLinkEntry& entry = (*state.browserLinks)[i];
-      if (reported.contains(i) || !rule.matches(link, entry.data, MatchMode::Substring)) continue;
+      if (reported.contains(i) || !rule.matches(link, entry.data, rules::MatchMode::Substring)) continue;
       reported.insert(i);
       rule.reportLines(registryValueLine(rule.mainType(), ftRegistryChange, entry.tag, entry.key,
                                         entry.valueName + "=" + std::string(entry.replacement)));

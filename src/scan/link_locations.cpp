@@ -12,10 +12,6 @@ namespace {
 
 constexpr std::string_view kQuickLaunch = "Microsoft\\Internet Explorer\\Quick Launch\\";
 
-bool hasSuffixNoCase(std::string_view name, std::string_view suffix) {
-  return name.size() >= suffix.size() && platform::equalsNoCase(name.substr(name.size() - suffix.size()), suffix);
-}
-
 void collectLinks(const platform::FileOps& files, const std::string& folder, bool subfolders, int depth,
                   std::vector<LinkFile>& out) {
   const auto listing = files.list(folder);
@@ -26,7 +22,7 @@ void collectLinks(const platform::FileOps& files, const std::string& folder, boo
       if (subfolders && depth < kMaxLinkDepth) collectLinks(files, folder + entry.name + "\\", true, depth + 1, out);
       continue;
     }
-    if (!hasSuffixNoCase(entry.name, ".lnk")) continue;
+    if (!platform::endsWithNoCase(entry.name, ".lnk")) continue;
     // Our own reader parses the link on the scan thread: no hand-over to
     // the main thread, as a shell object would need.
     const auto link = platform::readShellLinkFile(files, folder + entry.name);

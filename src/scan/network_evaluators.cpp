@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "immunize/hosts_file.h"
+#include "platform/hosts_file.h"
 #include "platform/text_codec.h"
 #include "rules/comma_text.h"
 #include "scan/machine_keys.h"
@@ -18,13 +18,13 @@ using rules::RuleContext;
 
 bool isLocalAddress(std::string_view address) { return address == "0.0.0.0" || address.starts_with("127.0.0."); }
 
-const immunize::THostsFile& hostsFile(ScanContext& scan, SystemScanState& state) {
+const platform::THostsFile& hostsFile(ScanContext& scan, SystemScanState& state) {
   if (!state.hosts) {
     try {
-      state.hosts = std::make_shared<immunize::THostsFile>(scan.target);
+      state.hosts = std::make_shared<platform::THostsFile>(scan.target);
     } catch (const std::exception& error) {
       if (scan.note) scan.note(error.what());
-      state.hosts = std::make_shared<immunize::THostsFile>();
+      state.hosts = std::make_shared<platform::THostsFile>();
     }
   }
   return *state.hosts;
@@ -38,10 +38,10 @@ void evaluateHostRedirect(ScanContext& scan, SystemScanState& state, RuleContext
   bool killLocal = false;
   for (const std::string& entry : rules::splitCommaText(rule.field(2)))
     killLocal = killLocal || platform::equalsNoCase(entry, "killlocal");
-  const immunize::THostsFile& hosts = hostsFile(scan, state);
+  const platform::THostsFile& hosts = hostsFile(scan, state);
   // Local entries only by a rule that names a local address or kills them.
   const bool local = killLocal || isLocalAddress(address);
-  for (const immunize::HostEntry& entry : local ? hosts.LocalHosts() : hosts.RedirectedHosts()) {
+  for (const platform::HostEntry& entry : local ? hosts.LocalHosts() : hosts.RedirectedHosts()) {
     if (!rule.matches(host, entry.host)) continue;
     // Every local address stands for "blocked": a rule naming one finds them all.
     const bool addressHolds = address.empty() || (local && (killLocal || isLocalAddress(address))) ||

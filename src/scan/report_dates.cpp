@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "platform/local_time_text.h"
+
 namespace kv::scan {
 namespace {
 
@@ -14,13 +16,6 @@ std::tm localFields(TimePoint time) {
   std::tm local{};
   localtime_r(&t, &local);
   return local;
-}
-
-std::string formatted(TimePoint time, const char* format) {
-  const std::tm local = localFields(time);
-  char text[32];
-  const std::size_t size = std::strftime(text, sizeof text, format, &local);
-  return std::string(text, size);
 }
 
 bool readNumber(std::string_view text, int& value) {
@@ -44,9 +39,9 @@ std::uint32_t packedFileDate(const std::tm& local) {
 
 std::uint32_t packedFileDate(TimePoint time) { return packedFileDate(localFields(time)); }
 
-std::string localDateTimeText(TimePoint time) { return formatted(time, "%Y-%m-%d %H:%M:%S"); }
+std::string localDateTimeText(TimePoint time) { return platform::localTimeText(time, "%Y-%m-%d %H:%M:%S"); }
 
-std::string localDateText(TimePoint time) { return formatted(time, "%Y-%m-%d"); }
+std::string localDateText(TimePoint time) { return platform::localTimeText(time, "%Y-%m-%d"); }
 
 TimePoint localMidnight(TimePoint time) {
   std::tm local = localFields(time);

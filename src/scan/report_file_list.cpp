@@ -15,11 +15,7 @@ constexpr std::string_view kPluginsPrefix = "Plugins/";
 constexpr std::string_view kSharedLibraryExtension = ".so";
 constexpr std::size_t kRuleFileExtensionSize = 4;  // ".??i"
 
-bool endsWithNoCase(std::string_view text, std::string_view tail) {
-  return text.size() >= tail.size() && platform::equalsNoCase(text.substr(text.size() - tail.size()), tail);
-}
-
-bool isSharedLibrary(std::string_view name) { return endsWithNoCase(name, kSharedLibraryExtension); }
+bool isSharedLibrary(std::string_view name) { return platform::endsWithNoCase(name, kSharedLibraryExtension); }
 
 bool isRuleFile(std::string_view name) {
   const auto dot = name.rfind('.');

@@ -3,6 +3,7 @@
 #include <fstream>
 
 #include "config/atomic_file.h"
+#include "platform/local_time_text.h"
 
 namespace kv::scan {
 
@@ -14,11 +15,8 @@ void saveReportFile(const std::filesystem::path& file, const std::vector<std::st
 
 void appendReportBlock(const std::filesystem::path& file, const std::vector<std::string>& lines, std::time_t now,
                        bool overwrite) {
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M", &local);
-  std::string block = "\r\n--- Report generated: " + std::string(stamp) + " ---\r\n\r\n";
+  std::string block =
+      "\r\n--- Report generated: " + platform::localTimeText(now, "%Y-%m-%d %H:%M") + " ---\r\n\r\n";
   for (const auto& line : lines) block += line + "\r\n";
   std::error_code error;
   std::filesystem::create_directories(file.parent_path(), error);

@@ -32,8 +32,8 @@ std::vector<std::string> multiExpansions(ScanContext& scan, std::string_view tex
 }
 
 bool matches(ScanContext& scan, std::string_view pattern, std::string_view subject, std::vector<std::string>* captures,
-             MatchMode defaultMode) {
-  const MatchOutcome outcome = matchPattern(pattern, subject, {.defaultMode = defaultMode}, captures);
+             rules::MatchMode defaultMode) {
+  const rules::MatchOutcome outcome = rules::matchPattern(pattern, subject, {.defaultMode = defaultMode}, captures);
   if (!outcome.error.empty() && scan.note) scan.note(outcome.error);
   return outcome.matched;
 }

@@ -10,7 +10,7 @@
 
 #include "rules/rule_evaluators.h"
 #include "scan/fix_types.h"
-#include "scan/pattern_match.h"
+#include "rules/pattern_match.h"
 #include "scan/result_recipes.h"
 #include "scan/scan_context.h"
 
@@ -29,9 +29,9 @@ bool hasPlaceholder(std::string_view text);
 // a single expansion; the text itself otherwise.
 std::vector<std::string> multiExpansions(ScanContext& scan, std::string_view text);
 
-// matchPattern, with a regular expression that fails noted in the check log.
+// rules::matchPattern, with a regular expression that fails noted in the check log.
 bool matches(ScanContext& scan, std::string_view pattern, std::string_view subject,
-             std::vector<std::string>* captures = nullptr, MatchMode defaultMode = MatchMode::Wildcard);
+             std::vector<std::string>* captures = nullptr, rules::MatchMode defaultMode = rules::MatchMode::Wildcard);
 
 // Around a rule whose captures must not outlive it except through its
 // results: the list goes back to what it was before the rule, or to what it

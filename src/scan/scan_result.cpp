@@ -36,10 +36,6 @@ constexpr int kDefaultThreatLevel = 5;
 
 std::string_view nameOfLine(std::string_view line) { return line.substr(0, line.find('=')); }
 
-bool startsWithNoCase(std::string_view text, std::string_view prefix) {
-  return platform::foldCase(text).starts_with(platform::foldCase(prefix));
-}
-
 }  // namespace
 
 void TMyScanResult::Assign(const TMyScanResult& source) {
@@ -100,7 +96,7 @@ bool TMyScanResult::NeedsAdminRightsToFix(std::span<const std::string> windowsFo
   for (std::string folder : windowsFolders) {
     if (folder.empty()) continue;
     if (folder.back() != '\\') folder += '\\';
-    if (startsWithNoCase(where, folder)) return true;
+    if (platform::startsWithNoCase(where, folder)) return true;
   }
   return false;
 }

@@ -25,6 +25,7 @@
 #include "scan/result_recipes.h"
 #include "scan/service_check.h"
 #include "scan/system_evaluators.h"
+#include "platform/local_time_text.h"
 
 namespace kv::scan {
 namespace fs = std::filesystem;
@@ -187,14 +188,7 @@ void TScanThread::run() {
   log_.write("##### check started #####");
   log_.write(std::string("### Version: ") + config::kProgramVersion);
   loadAdvancedCheck();
-  {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    ::localtime_r(&now, &local);
-    char date[64];
-    std::strftime(date, sizeof date, "%x %X", &local);
-    log_.write(std::string("### Date: ") + date);
-  }
+  log_.write("### Date: " + platform::localTimeText(std::time(nullptr), "%x %X"));
   for (const std::string& note : setup_.target->hiveNotes()) log_.write("### " + note);
   for (const std::string& warning : setup_.target->warnings()) log_.write("### Warning: " + warning);
 

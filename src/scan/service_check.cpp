@@ -7,7 +7,7 @@
 #include "rules/service_entry.h"
 #include "scan/extra_info.h"
 #include "scan/installed_services.h"
-#include "scan/pattern_match.h"
+#include "rules/pattern_match.h"
 #include "scan/result_recipes.h"
 #include "scan/service_actions.h"
 
@@ -21,9 +21,9 @@ constexpr std::string_view kServiceTag = "<$REG_SERVICE>";
 bool matchesImagePath(ScanContext& scan, const rules::TServiceEntry& entry, const InstalledService& service,
                       const std::string& fileName) {
   const std::string pattern = scan.expandSingle ? scan.expandSingle(entry.FFilename) : entry.FFilename;
-  const MatchOptions options{MatchMode::Wildcard, rules::CaseMode::Insensitive};
+  const rules::MatchOptions options{rules::MatchMode::Wildcard, rules::CaseMode::Insensitive};
   for (const std::string* subject : {&service.imagePath, &fileName}) {
-    const MatchOutcome outcome = matchPattern(pattern, *subject, options);
+    const rules::MatchOutcome outcome = rules::matchPattern(pattern, *subject, options);
     if (!outcome.error.empty() && scan.note) scan.note("Service list pattern " + pattern + ": " + outcome.error);
     if (outcome) return true;
   }

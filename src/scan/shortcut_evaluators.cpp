@@ -15,10 +15,6 @@ namespace {
 
 using rules::RuleContext;
 
-bool hasSuffixNoCase(std::string_view name, std::string_view suffix) {
-  return name.size() >= suffix.size() && platform::equalsNoCase(name.substr(name.size() - suffix.size()), suffix);
-}
-
 const LinkLocations& linkLocations(ScanContext& scan, SystemScanState& state) {
   if (!state.linkLocations) state.linkLocations.emplace(scan.target, scan.scope);
   return *state.linkLocations;
@@ -107,7 +103,7 @@ void evaluateByLink(ScanContext& scan, RuleContext& context, const LinkFolders& 
       if (!listing) continue;
       const std::string folded = platform::foldCase(wanted);
       for (const auto& entry : listing.value()) {
-        if (entry.info.isDirectory() || !hasSuffixNoCase(entry.name, ".url")) continue;
+        if (entry.info.isDirectory() || !platform::endsWithNoCase(entry.name, ".url")) continue;
         const auto url = internetShortcutUrl(scan.target, folder + entry.name);
         if (!url || folded.empty() || reported.contains(folder + entry.name)) continue;
         const std::string foldedUrl = platform::foldCase(*url);
@@ -169,8 +165,8 @@ void evaluateAutoStart(ScanContext& scan, RuleContext& context) {
       }
       if (matched) continue;
       for (const LinkFile& link : readLinks(rule.files(), folder.path, false)) {
-        const bool named = rule.matches(name, link.target, MatchMode::Substring, rules::CaseMode::Sensitive) ||
-                           rule.matches(name, link.arguments, MatchMode::Substring, rules::CaseMode::Sensitive);
+        const bool named = rule.matches(name, link.target, rules::MatchMode::Substring, rules::CaseMode::Sensitive) ||
+                           rule.matches(name, link.arguments, rules::MatchMode::Substring, rules::CaseMode::Sensitive);
         if (named && rule.advancedCheck(link.target, parameters)) report("<$FILE_AUTOSTART>", folder.path, link.name);
       }
     }

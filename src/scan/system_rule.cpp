@@ -46,9 +46,9 @@ bool SystemRule::fileExists(std::string_view path) const {
   return info && !info.value().isDirectory();
 }
 
-bool SystemRule::matches(std::string_view pattern, std::string_view subject, MatchMode defaultMode,
+bool SystemRule::matches(std::string_view pattern, std::string_view subject, rules::MatchMode defaultMode,
                          rules::CaseMode caseMode) {
-  const MatchOutcome outcome = matchPattern(pattern, subject, {.defaultMode = defaultMode, .caseMode = caseMode});
+  const rules::MatchOutcome outcome = rules::matchPattern(pattern, subject, {.defaultMode = defaultMode, .caseMode = caseMode});
   if (!outcome.error.empty() && scan_.note) scan_.note(outcome.error);
   return outcome.matched;
 }

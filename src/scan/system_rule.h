@@ -12,7 +12,7 @@
 #include "platform/file_ops.h"
 #include "rules/rule_evaluators.h"
 #include "scan/registry_key_cache.h"
-#include "scan/pattern_match.h"
+#include "rules/pattern_match.h"
 #include "scan/registry_locations.h"
 #include "scan/result_recipes.h"
 #include "scan/scan_context.h"
@@ -38,7 +38,7 @@ class SystemRule {
   std::optional<std::string> text(const RegistryLocation& key, std::string_view name);
   bool fileExists(std::string_view path) const;
   // Pattern matching whose failing regular expressions go to the check log.
-  bool matches(std::string_view pattern, std::string_view subject, MatchMode defaultMode = MatchMode::Wildcard,
+  bool matches(std::string_view pattern, std::string_view subject, rules::MatchMode defaultMode = rules::MatchMode::Wildcard,
                rules::CaseMode caseMode = rules::CaseMode::Insensitive);
   // The advanced check of `path` against `parameters`; an empty list passes.
   bool advancedCheck(std::string_view path, std::string_view parameters);

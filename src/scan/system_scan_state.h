@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "immunize/hosts_file.h"
+#include "platform/hosts_file.h"
 #include "rules/browser_pages.h"
 #include "rules/guid_white_list.h"
 #include "scan/autorun_entries.h"
@@ -26,7 +26,7 @@ struct SystemScanState {
   std::optional<std::vector<AutorunEntry>> autorunEntries;
   std::optional<LinkLocations> linkLocations;
   std::optional<std::vector<BrowserLinkEntry>> browserLinks;
-  std::shared_ptr<const immunize::THostsFile> hosts;
+  std::shared_ptr<const platform::THostsFile> hosts;
 };
 
 }  // namespace kv::scan

@@ -7,16 +7,16 @@
 #include <string_view>
 #include <vector>
 
-#include "immunize/hosts_file.h"
-#include "immunize/hosts_lines.h"
+#include "platform/hosts_file.h"
+#include "platform/hosts_lines.h"
 
 namespace {
 
-void checkBlock(const kv::immunize::THostsFile& hosts) {
+void checkBlock(const kv::platform::THostsFile& hosts) {
   if (hosts.StartIndex() < 0 || hosts.EndIndex() <= hosts.StartIndex()) __builtin_trap();
   int markers = 0;
   for (const std::string& line : hosts.Lines()) {
-    const std::string_view trimmed = kv::immunize::TrimLine(line);
+    const std::string_view trimmed = kv::platform::TrimLine(line);
     markers += trimmed == hosts.StartMarker() || trimmed == hosts.EndMarker();
   }
   if (markers != 2) __builtin_trap();
@@ -26,7 +26,7 @@ void checkBlock(const kv::immunize::THostsFile& hosts) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  kv::immunize::THostsFile hosts;
+  kv::platform::THostsFile hosts;
   hosts.LoadText(text);
   checkBlock(hosts);
   const std::string saved = hosts.Text();
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string address;
   for (const std::string& line : lines) {
     std::vector<std::string> found;
-    kv::immunize::SplitHosts(line, found, address);
+    kv::platform::SplitHosts(line, found, address);
     for (const std::string& name : found)
       if (name.empty() || name.find_first_of(" \t#") != std::string::npos) __builtin_trap();
     if (!found.empty()) names.push_back(found.front());

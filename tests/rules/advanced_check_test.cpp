@@ -13,7 +13,7 @@
 #include "platform/file_time.h"
 #include "platform/shell_link.h"
 #include "rules/advanced_check.h"
-#include "rules/hex_text.h"
+#include "platform/hex_text.h"
 #include "rules/md5_text.h"
 #include "rules/pe_image.h"
 #include "support/temp_dir.h"

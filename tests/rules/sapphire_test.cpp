@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "rules/hex_text.h"
+#include "platform/hex_text.h"
 
 namespace kv::rules {
 namespace {
@@ -31,7 +31,7 @@ TEST(Sapphire, EnciphersKnownAnswersAndDeciphersBack) {
     Sapphire encrypt(c.key);
     std::vector<std::uint8_t> cipher;
     for (char ch : c.plain) cipher.push_back(encrypt.encrypt(static_cast<std::uint8_t>(ch)));
-    EXPECT_EQ(upperHex(cipher), c.cipherHex) << c.plain;
+    EXPECT_EQ(platform::upperHex(cipher), c.cipherHex) << c.plain;
 
     Sapphire decrypt(c.key);
     std::string plain;
@@ -41,8 +41,8 @@ TEST(Sapphire, EnciphersKnownAnswersAndDeciphersBack) {
 }
 
 TEST(Sapphire, HashesKnownAnswers) {
-  EXPECT_EQ(upperHex(sapphireHash({}, 20)), "C1E0DF6CE706A32FB7B25B7AC55F436AD29C9FE5");
-  EXPECT_EQ(upperHex(sapphireHash(bytes("abc"), 40)),
+  EXPECT_EQ(platform::upperHex(sapphireHash({}, 20)), "C1E0DF6CE706A32FB7B25B7AC55F436AD29C9FE5");
+  EXPECT_EQ(platform::upperHex(sapphireHash(bytes("abc"), 40)),
             "4ACF17D911781571F053CE82E2F70CCE5470F410B717B9A699063814B6DF1F327C766773FC59830B");
 }
 

@@ -1,12 +1,12 @@
-#include "immunize/hosts_file.h"
+#include "platform/hosts_file.h"
 
 #include <algorithm>
 #include <unordered_set>
 
-#include "immunize/hosts_lines.h"
+#include "platform/hosts_lines.h"
 #include "platform/text_codec.h"
 
-namespace kv::immunize {
+namespace kv::platform {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
@@ -218,4 +218,4 @@ std::string THostsFile::Text() const {
   return platform::utf8ToAnsi(text, codePage_);
 }
 
-}  // namespace kv::immunize
+}  // namespace kv::platform

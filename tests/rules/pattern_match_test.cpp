@@ -1,4 +1,4 @@
-#include "scan/pattern_match.h"
+#include "rules/pattern_match.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <thread>
 #include <vector>
 
-namespace kv::scan {
+namespace kv::rules {
 namespace {
 
 using Captures = std::vector<std::string>;
@@ -172,4 +172,4 @@ TEST(PatternMatch, ThreadsShareTheCompiledPatterns) {
 }
 
 }  // namespace
-}  // namespace kv::scan
+}  // namespace kv::rules

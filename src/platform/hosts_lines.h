@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-namespace kv::immunize {
+namespace kv::platform {
 
 // Not empty, no leading "#", and holds a blank or a tab.
 bool IsEntryLine(std::string_view line);
@@ -27,4 +27,4 @@ void SplitHosts(std::string_view line, std::vector<std::string>& hosts, std::str
 // The comment that ends an entry line ("# b c"), "" when it has none.
 std::string_view TrailingComment(std::string_view line);
 
-}  // namespace kv::immunize
+}  // namespace kv::platform

@@ -1,8 +1,8 @@
-#include "immunize/hosts_lines.h"
+#include "platform/hosts_lines.h"
 
 #include <algorithm>
 
-namespace kv::immunize {
+namespace kv::platform {
 namespace {
 
 constexpr std::string_view kBlanks = " \t";
@@ -62,4 +62,4 @@ std::string_view TrailingComment(std::string_view line) {
   return TrimLine(line.substr(hash));
 }
 
-}  // namespace kv::immunize
+}  // namespace kv::platform

@@ -1,4 +1,4 @@
-#include "scan/pattern_match.h"
+#include "rules/pattern_match.h"
 
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
@@ -15,7 +15,7 @@
 
 #include "platform/text_codec.h"
 
-namespace kv::scan {
+namespace kv::rules {
 namespace {
 
 struct ModePrefix {
@@ -241,4 +241,4 @@ MatchOutcome matchPattern(std::string_view pattern, std::string_view subject, co
   return {};
 }
 
-}  // namespace kv::scan
+}  // namespace kv::rules

@@ -10,7 +10,7 @@
 
 #include "rules/wildcard_match.h"
 
-namespace kv::scan {
+namespace kv::rules {
 
 enum class MatchMode {
   Exact,              // the subject equals the pattern; no prefix selects it
@@ -50,4 +50,4 @@ struct MatchOutcome {
                                         const MatchOptions& options = {},
                                         std::vector<std::string>* captures = nullptr);
 
-}  // namespace kv::scan
+}  // namespace kv::rules

@@ -1,8 +1,8 @@
-#include "immunize/host_list.h"
+#include "platform/hosts_list.h"
 
 #include "platform/text_codec.h"
 
-namespace kv::immunize {
+namespace kv::platform {
 
 void HostList::add(std::string host, std::string address) {
   first_.try_emplace(platform::foldCase(host), entries_.size());
@@ -21,4 +21,4 @@ const std::string* HostList::addressOf(std::string_view host) const {
   return found == first_.end() ? nullptr : &entries_[found->second].address;
 }
 
-}  // namespace kv::immunize
+}  // namespace kv::platform

@@ -1,6 +1,6 @@
 // The hosts-file model: its line parsers, the index of mapped hosts, the
 // program's block between its markers, and saving on an installation.
-#include "immunize/hosts_file.h"
+#include "platform/hosts_file.h"
 
 #include <sys/stat.h>
 
@@ -14,14 +14,14 @@
 #include <memory>
 #include <optional>
 
-#include "immunize/hosts_lines.h"
+#include "platform/hosts_lines.h"
 #include "platform/image_builder.h"
 #include "platform/windows_target.h"
 #include "support/real_fixtures.h"
 #include "support/temp_dir.h"
 #include "support/tree_snapshot.h"
 
-namespace kv::immunize {
+namespace kv::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -441,4 +441,4 @@ TEST(HostsFile, HostileFileIsRefusedWithItsReason) {
 }
 
 }  // namespace
-}  // namespace kv::immunize
+}  // namespace kv::platform

@@ -1,4 +1,4 @@
-#include "immunize/hosts_file.h"
+#include "platform/hosts_file.h"
 
 #include <ctime>
 #include <stdexcept>
@@ -7,8 +7,9 @@
 #include "platform/file_attributes.h"
 #include "platform/registry_error.h"
 #include "platform/windows_target.h"
+#include "platform/local_time_text.h"
 
-namespace kv::immunize {
+namespace kv::platform {
 namespace {
 
 constexpr std::string_view kTcpipParameters = "SYSTEM\\CurrentControlSet\\Services\\Tcpip\\Parameters";
@@ -29,11 +30,7 @@ constexpr int kMaxBackupsPerSecond = 100;
 // no earlier copy is overwritten; empty when every name is taken.
 std::string freeBackupName(const platform::FileOps& files, std::string fileName) {
   while (!fileName.empty() && fileName.back() == '.') fileName.pop_back();
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  ::localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const std::string stamp = localTimeText(std::time(nullptr), "%Y%m%d-%H%M%S");
   for (int n = 1; n <= kMaxBackupsPerSecond; ++n) {
     const std::string name = fileName + "." + stamp + (n == 1 ? "" : "-" + std::to_string(n)) + ".backup";
     if (files.state(name) == platform::PathState::Missing) return name;
@@ -104,4 +101,4 @@ void THostsFile::Save(bool readOnly, bool createBackup) {
     throw std::runtime_error(set.error().message());
 }
 
-}  // namespace kv::immunize
+}  // namespace kv::platform

@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-namespace kv::immunize {
+namespace kv::platform {
 
 struct HostEntry {
   std::string host;
@@ -38,4 +38,4 @@ class HostList {
   std::unordered_map<std::string, std::size_t> first_;  // folded host -> index of its first entry
 };
 
-}  // namespace kv::immunize
+}  // namespace kv::platform

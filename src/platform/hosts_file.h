@@ -9,14 +9,14 @@
 #include <string_view>
 #include <vector>
 
-#include "immunize/host_list.h"
+#include "platform/hosts_list.h"
 #include "platform/file_ops.h"
 
 namespace kv::platform {
 class WindowsTarget;
 }
 
-namespace kv::immunize {
+namespace kv::platform {
 
 inline constexpr std::string_view kHostsStartMarker = "# Start of entries inserted by Tarvex - Kolvane";
 inline constexpr std::string_view kHostsEndMarker = "# End of entries inserted by Tarvex - Kolvane";
@@ -128,4 +128,4 @@ class THostsFile {
   HostList FLocalHosts;
 };
 
-}  // namespace kv::immunize
+}  // namespace kv::platform
