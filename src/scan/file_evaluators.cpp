@@ -88,12 +88,12 @@ void evaluateNtFile(ScanContext& scan, FileScanState& state, RuleContext& contex
 }
 
 // StripADS: usage tag, file pattern (multi), stream name pattern (single),
-// advanced parameters for the host file and for the stream.
+// advanced parameters for the carrier file and for the stream.
 void evaluateStripAds(ScanContext& scan, FileScanState& state, RuleContext& context) {
   FileRule rule(scan, context);
   const std::string patternField = rule.field(1);
   const std::string streamPattern = scan.expandSingle(rule.field(2));
-  const std::string hostParameters = rule.field(3);
+  const std::string carrierParameters = rule.field(3);
   const std::string streamParameters = rule.field(4);
   const SizeConditions streamSizes = takeSizeConditions(streamParameters, SizeEntryNames::FileSizeOnly);
   for (const std::string& pattern : multiExpansions(scan, patternField)) {
@@ -101,19 +101,19 @@ void evaluateStripAds(ScanContext& scan, FileScanState& state, RuleContext& cont
     if (last == std::string::npos) continue;
     const auto folder = platform::WinPath::parse(pattern.substr(0, last + 1));
     if (!folder || !placeholdersNamedFolders(patternField, pattern)) continue;
-    std::string_view hostPattern = pattern;
-    while (hostPattern.ends_with('\\')) hostPattern.remove_suffix(1);
+    std::string_view carrierPattern = pattern;
+    while (carrierPattern.ends_with('\\')) carrierPattern.remove_suffix(1);
     for (const CachedStream& stream : state.streams.streams(folder->str())) {
-      const std::string host = stream.hostPath();
-      if (!matches(scan, hostPattern, host)) continue;
+      const std::string carrier = stream.carrierPath();
+      if (!matches(scan, carrierPattern, carrier)) continue;
       // Rules name a stream as listed (":name:$DATA") or by its bare name.
       const std::string_view bare = std::string_view(stream.name).substr(1, stream.name.size() - 1 - 6);
       if (!matches(scan, streamPattern, stream.name) && !matches(scan, streamPattern, bare)) continue;
-      if (!rule.advancedCheck(host, hostParameters)) continue;
+      if (!rule.advancedCheck(carrier, carrierParameters)) continue;
       if (!streamParameters.empty() &&
-          (!streamSizes.passes(stream.size) || !rule.advancedCheck(host + stream.name, streamSizes.rest)))
+          (!streamSizes.passes(stream.size) || !rule.advancedCheck(carrier + stream.name, streamSizes.rest)))
         continue;
-      rule.report({.usageTag = rule.field(0), .path = stream.hostFolder, .fileName = stream.hostName + stream.name,
+      rule.report({.usageTag = rule.field(0), .path = stream.carrierFolder, .fileName = stream.carrierName + stream.name,
                    .fixType = ftFile});
     }
   }

@@ -8,12 +8,12 @@
 namespace kv::scan {
 namespace {
 
-void addStreams(const platform::FileOps& files, std::string_view hostFolder, std::string_view hostName,
+void addStreams(const platform::FileOps& files, std::string_view carrierFolder, std::string_view carrierName,
                 std::vector<CachedStream>& out) {
-  auto streams = files.listStreams(std::string(hostFolder) + std::string(hostName));
+  auto streams = files.listStreams(std::string(carrierFolder) + std::string(carrierName));
   if (!streams) return;
   for (const platform::StreamInfo& stream : streams.value())
-    out.push_back({std::string(hostFolder), std::string(hostName), ":" + stream.name + ":$DATA", stream.size});
+    out.push_back({std::string(carrierFolder), std::string(carrierName), ":" + stream.name + ":$DATA", stream.size});
 }
 
 }  // namespace

@@ -13,13 +13,14 @@
 
 namespace kv::scan {
 
+// The carrier is the file or folder a stream belongs to.
 struct CachedStream {
-  std::string hostFolder;  // the folder holding the host, with a trailing backslash
-  std::string hostName;    // the file's (or the folder's) own name
-  std::string name;        // written ":name:$DATA"
+  std::string carrierFolder;  // the folder holding the carrier, with a trailing backslash
+  std::string carrierName;    // the file's (or the folder's) own name
+  std::string name;           // written ":name:$DATA"
   std::uint64_t size = 0;
 
-  std::string hostPath() const { return hostFolder + hostName; }
+  std::string carrierPath() const { return carrierFolder + carrierName; }
 };
 
 class StreamCache {
