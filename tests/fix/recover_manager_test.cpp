@@ -3,8 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
-#include <regex>
+#include <string_view>
 
 #include "fix/backup_installation.h"
 #include "fix/unzip_tool.h"
@@ -90,8 +91,11 @@ class RecoverManagerTest : public ::testing::Test {
       }
     }
     EXPECT_EQ(index.keyNames("Main1"), expectedOrder);
-    EXPECT_TRUE(std::regex_match(index.read("Main1", "Date").value_or(""),
-                                 std::regex(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d)")));
+    const std::string date = index.read("Main1", "Date").value_or("");
+    constexpr std::string_view kDateForm = "dddd-dd-dd dd:dd:dd";
+    EXPECT_TRUE(std::ranges::equal(date, kDateForm, [](char c, char form) {
+      return form == 'd' ? c >= '0' && c <= '9' : c == form;
+    })) << date;
   }
 
   test::BackupInstallation image_;

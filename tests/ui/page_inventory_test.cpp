@@ -33,8 +33,9 @@ class PageInventoryTest : public WindowTest {
     for (int row = 0; row < model.rowCount(); ++row) {
       const QModelIndex index = model.index(row, 0);
       const auto& node = session().resultsTree.node(model.nodeAt(index));
-      if (node.isProduct() && node.name == product)
+      if (node.isProduct() && node.name == product) {
         ASSERT_TRUE(model.setData(index, Qt::Checked, Qt::CheckStateRole));
+      }
     }
     asker_->answer("ResultsFixConfirmation", core::Answer::Yes);
     trigger("aResultsFixSelected");
