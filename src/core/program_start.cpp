@@ -12,7 +12,6 @@
 #include "config/tweaks.h"
 #include "core/automatic_fix.h"
 #include "core/backup_commands.h"
-#include "core/closing.h"
 #include "core/data_folder.h"
 #include "core/former_key_migration.h"
 #include "core/hive_mask.h"
