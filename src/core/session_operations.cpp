@@ -25,6 +25,8 @@ void noteWarning(Session& s, std::string text) { s.warnings.push_back(std::move(
 
 const TRunMode& runMode(const Session& s) { return s.mode; }
 
+bool firstRun(const Session& s) { return s.firstRun; }
+
 config::SettingsTree& settings(Session& s) { return s.settings; }
 
 config::TVELConfigManager& productConfig(Session& s) { return *s.config; }

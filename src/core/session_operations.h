@@ -2,7 +2,9 @@
 // target, load the rule files, scan, fix, restore and close, and what they
 // read of it to show. A session goes through these in that order; scanning,
 // fixing and restoring may repeat, each after the last has returned. All of
-// it runs on the thread that opened the session.
+// it runs on the thread that opened the session. A run without a window
+// scans and fixes through runUnattendedScan and restores through
+// runBackupCommand, both built on these.
 #pragma once
 
 #include <cstddef>
@@ -54,11 +56,13 @@ Asker& asker(Session& s);
 void noteWarning(Session& s, std::string text);
 // How the run was started: its switches and the settings they came from.
 const TRunMode& runMode(const Session& s);
+// The account's first run: the start only set up its data and settings.
+bool firstRun(const Session& s);
 // The user's settings; closing saves them.
 config::SettingsTree& settings(Session& s);
 // The product key's values of this user and the installation.
 config::TVELConfigManager& productConfig(Session& s);
-// The product key's values read at start; closing writes them back.
+// The product key's values read at start.
 config::ProductKeySettings& productKeyValues(Session& s);
 // The file sets of the rule files and which of them the next scan reads.
 rules::FileSetList& fileSets(Session& s);
