@@ -1,6 +1,7 @@
 #include "core/automatic_fix.h"
 
 #include "config/tweaks.h"
+#include "core/session_operations.h"
 #include "fix/fix_manager.h"
 #include "fix/recover_manager.h"
 

@@ -1,10 +1,9 @@
 // Fixing from the session: the fix manager set up for the target and the
-// data folder, the fix run over the checked items of the last scan, and the
-// automatic fix that follows an unattended scan.
+// data folder, and the automatic fix that follows an unattended scan. The
+// fix run itself is fixCheckedItems in core/session_operations.h.
 #pragma once
 
 #include "core/session.h"
-#include "fix/fix_run.h"
 
 namespace kv::core {
 
@@ -14,10 +13,6 @@ void setUpFixManager(Session& s);
 
 // "Select all": every result item with a check box is checked.
 void checkAllFixable(scan::ResultsTree& tree);
-
-// The fix run over the checked items of the last scan; its confirmation is
-// asked through the session's asker.
-fix::FixRunReport fixCheckedItems(Session& s);
 
 // After an unattended scan with "/autofix": unless only the items that
 // arrived checked may go ("/onlyspyware"), every fixable item is checked;

@@ -7,6 +7,7 @@
 #include "config/messages.h"
 #include "core/exit_codes.h"
 #include "core/recovery_list.h"
+#include "core/session_operations.h"
 #include "rules/ansi_case.h"
 
 namespace kv::core {

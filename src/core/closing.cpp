@@ -1,4 +1,5 @@
-#include "core/closing.h"
+// What the program saves when it closes.
+#include "core/session_operations.h"
 
 #include <array>
 #include <exception>

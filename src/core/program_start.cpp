@@ -12,7 +12,6 @@
 #include "config/tweaks.h"
 #include "core/automatic_fix.h"
 #include "core/backup_commands.h"
-#include "core/closing.h"
 #include "core/data_folder.h"
 #include "core/former_key_migration.h"
 #include "core/hive_mask.h"
@@ -156,14 +155,14 @@ namespace {
 int runHeadless(Session& session, const CommandLine& commandLine, const HostOptions& options,
                 std::optional<BackupCommand> backupCommand, std::ostream& out, std::ostream& err) {
   int exitCode = kExitClean;
-  const TRunMode& mode = session.mode;
+  const TRunMode& mode = runMode(session);
   for (const MissingStep& step : kMissingSteps)
     if (mode.*step.member) out << step.text << "\n";
   if (backupCommand) {
     exitCode = runBackupCommand(session, *backupCommand, options.backups, out, err);
-  } else if (session.firstRun && asksToScanOrFix(commandLine)) {
+  } else if (firstRun(session) && asksToScanOrFix(commandLine)) {
     // A script must not take the first start's silence for a clean system.
-    err << "tarvexkv: the first start of this account only set up " << session.folders.data.string()
+    err << "tarvexkv: the first start of this account only set up " << dataFolder(session).string()
         << "; nothing was scanned or fixed: run the command again\n";
     exitCode = kExitFirstStart;
   } else if (mode.AutoCheck) {

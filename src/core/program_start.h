@@ -3,26 +3,16 @@
 // key's start values. The program's main() is this call, given the window.
 #pragma once
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
-#include <vector>
 
 #include "core/command_line.h"
 #include "core/exit_codes.h"
-#include "core/session.h"
+#include "core/session_operations.h"
 
 namespace kv::core {
-
-
-struct ProgramEnvironment {
-  std::filesystem::path executable;
-  std::filesystem::path programFolder;
-  std::vector<std::filesystem::path> defaultDataFolders;
-  std::vector<std::filesystem::path> mountRoots;
-};
 
 // This process's own executable, program folder and host defaults.
 ProgramEnvironment hostEnvironment();
@@ -36,15 +26,6 @@ struct WindowProgram {
   std::function<std::string()> unavailable;
   std::function<int(const SessionOpener& open, const CommandLine& commandLine, std::ostream& err)> run;
 };
-
-// Opens the target, the data folder, the product key and the settings, and
-// runs the start-up sequence. Throws on a target or data folder that cannot
-// be used.
-std::unique_ptr<Session> openSession(const CommandLine& commandLine, const HostOptions& options,
-                                     const ProgramEnvironment& env, std::ostream& err);
-
-// Handles what other programs of the product sent since the last call.
-void serveChannel(Session& s);
 
 // Without /taskbarhide (and without a backup command) the run opens
 // `window`; a null `window` or one that cannot be shown ends the run with

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "core/session_operations.h"
 #include "fix/recover_manager.h"
 
 namespace kv::core {

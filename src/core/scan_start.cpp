@@ -6,6 +6,7 @@
 #include "config/program_identity.h"
 #include "config/tweaks.h"
 #include "core/end_of_scan.h"
+#include "core/session_operations.h"
 #include "rules/build_checks.h"
 #include "rules/include_file.h"
 #include "rules/rule_file_container.h"

@@ -1,6 +1,7 @@
 // What one run of the program holds between start-up and closing: its
 // folders, its product key, settings and run mode, and what came from the
-// rule and exclusion files.
+// rule and exclusion files. The core's steps work on these fields; the
+// window and the command line go through core/session_operations.h.
 #pragma once
 
 #include <filesystem>

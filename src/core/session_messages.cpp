@@ -3,17 +3,10 @@
 #include <array>
 
 #include "core/message_channel.h"
+#include "core/session_operations.h"
 
 namespace kv::core {
 namespace {
-
-void reloadRuleFiles(Session& s) {
-  rules::RuleFilesSources sources;
-  sources.programFolder = s.programFolder;
-  sources.dataFolder = s.folders.data;
-  sources.saved = s.ruleFiles.fileSets.saveState();
-  s.ruleFiles.reload(sources);
-}
 
 void windowOnly(Session&) {}
 

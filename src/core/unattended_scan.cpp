@@ -4,7 +4,7 @@
 
 #include "core/end_of_scan.h"
 #include "core/exit_codes.h"
-#include "core/scan_start.h"
+#include "core/session_operations.h"
 
 namespace kv::core {
 namespace fs = std::filesystem;

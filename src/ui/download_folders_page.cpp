@@ -45,48 +45,48 @@ TDownloadFoldersPage::TDownloadFoldersPage(core::Session& session, QWidget* pare
 
 void TDownloadFoldersPage::pageShown() {
   list_->clear();
-  for (const std::string& folder : session_.downloadFolders) list_->addItem(QString::fromStdString(folder));
+  for (const std::string& folder : core::downloadFolders(session_)) list_->addItem(QString::fromStdString(folder));
   const QSignalBlocker quiet(subfolders_);
-  subfolders_->setChecked(session_.productKeyValues.checkDownloadSubs);
+  subfolders_->setChecked(core::productKeyValues(session_).checkDownloadSubs);
   updateActions();
 }
 
 bool TDownloadFoldersPage::addHostFolder(const std::filesystem::path& folder) {
-  const auto windowsPath = core::downloadFolderOf(session_.target->drives(), folder);
+  const auto windowsPath = core::downloadFolderOf(core::target(session_).drives(), folder);
   if (!windowsPath) {
-    session_.asker->tell("The folder " + folder.string() +
-                             " is not on the Windows installation being worked on; only its own folders can be "
-                             "download folders.",
-                         core::Severity::Error);
+    core::asker(session_).tell("The folder " + folder.string() +
+                                   " is not on the Windows installation being worked on; only its own folders can be "
+                                   "download folders.",
+                               core::Severity::Error);
     return false;
   }
-  if (!core::addDownloadFolder(session_.downloadFolders, *windowsPath)) return false;
+  if (!core::addDownloadFolder(core::downloadFolders(session_), *windowsPath)) return false;
   list_->addItem(QString::fromStdString(*windowsPath));
   return true;
 }
 
 void TDownloadFoldersPage::add() {
-  const auto folder = session_.asker->askFile(
+  const auto folder = core::asker(session_).askFile(
       core::FileQuestion{"DownloadFolderAdd", "Add a download folder", core::FileChoice::Folder, "",
-                         session_.target->drives().root('C').value_or(std::filesystem::path())});
+                         core::target(session_).drives().root('C').value_or(std::filesystem::path())});
   if (folder) addHostFolder(*folder);
 }
 
 void TDownloadFoldersPage::remove() {
   for (QListWidgetItem* item : list_->selectedItems()) {
     const std::string folder = item->text().toStdString();
-    std::erase(session_.downloadFolders, folder);
+    std::erase(core::downloadFolders(session_), folder);
     delete item;
   }
   updateActions();
 }
 
 void TDownloadFoldersPage::subfoldersChanged(bool checked) {
-  session_.productKeyValues.checkDownloadSubs = checked;
+  core::productKeyValues(session_).checkDownloadSubs = checked;
   try {
-    session_.config->WriteBool("", "CheckDownloadSubs", config::ConfigScope::User, checked);
+    core::productConfig(session_).WriteBool("", "CheckDownloadSubs", config::ConfigScope::User, checked);
   } catch (const std::exception& e) {
-    session_.asker->tell(std::string("Could not store the choice: ") + e.what(), core::Severity::Warning);
+    core::asker(session_).tell(std::string("Could not store the choice: ") + e.what(), core::Severity::Warning);
   }
 }
 

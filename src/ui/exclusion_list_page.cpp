@@ -66,7 +66,7 @@ void TExclusionListPage::pageShown() {
   rows_->clear();
   for (const std::string& entry : entries()) addRow(entry, true);
   if (isCheckable(list_))
-    for (const std::string& kind : core::fileDialogHistoryKinds(session_.target->registry()))
+    for (const std::string& kind : core::fileDialogHistoryKinds(core::target(session_).registry()))
       if (!core::containsExclusion(entries(), kind)) addRow(kind, false);
   remove_->setEnabled(false);
 }

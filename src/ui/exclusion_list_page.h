@@ -19,7 +19,7 @@ class TExclusionListPage : public Page {
   void pageShown() override;
 
  private:
-  std::vector<std::string>& entries() { return session_.exclusions[list_]; }
+  std::vector<std::string>& entries() { return core::exclusionList(session_, list_); }
   void addRow(const std::string& entry, bool checked);
   void addTyped();
   void removeSelected();

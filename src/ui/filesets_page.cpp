@@ -70,7 +70,7 @@ void TFilesetsPage::rebuild() {
   list_->clear();
   rows_.clear();
   QTreeWidgetItem* group = nullptr;
-  const auto& sets = session_.ruleFiles.fileSets.items();
+  const auto& sets = core::fileSets(session_).items();
   for (std::size_t i = 0; i < sets.size(); ++i) {
     const rules::FileSet& set = sets[i];
     const QStringList texts{QString::fromStdString(set.caption), QString::fromStdString(set.description),
@@ -113,11 +113,11 @@ void TFilesetsPage::fitCaptions() {
 
 void TFilesetsPage::showMarks() {
   showing_ = true;
-  const auto& sets = session_.ruleFiles.fileSets.items();
+  const auto& sets = core::fileSets(session_).items();
   for (std::size_t i = 0; i < rows_.size() && i < sets.size(); ++i) {
     rows_[i]->setCheckState(kCaption, sets[i].checked ? Qt::Checked : Qt::Unchecked);
     rows_[i]->setText(kDuration, QString::fromStdString(rules::formatMinutesSeconds(sets[i].duration)));
-    rows_[i]->setToolTip(kCaption, QString::fromStdString(session_.ruleFiles.fileSets.hint(i)));
+    rows_[i]->setToolTip(kCaption, QString::fromStdString(core::fileSets(session_).hint(i)));
   }
   showing_ = false;
   showHint();
@@ -126,20 +126,20 @@ void TFilesetsPage::showMarks() {
 void TFilesetsPage::showHint() {
   const auto row = std::find(rows_.begin(), rows_.end(), list_->currentItem());
   hint_->setText(row == rows_.end() ? QString()
-                                    : QString::fromStdString(session_.ruleFiles.fileSets.hint(row - rows_.begin())));
+                                    : QString::fromStdString(core::fileSets(session_).hint(row - rows_.begin())));
 }
 
 void TFilesetsPage::itemChanged(QTreeWidgetItem* item, int column) {
   if (showing_ || column != kCaption) return;
   const auto row = std::find(rows_.begin(), rows_.end(), item);
   if (row == rows_.end()) return;
-  session_.ruleFiles.fileSets.setChecked(row - rows_.begin(), item->checkState(kCaption) == Qt::Checked,
-                                         [this](const std::string& question) { return confirmForeign(question); });
+  core::fileSets(session_).setChecked(row - rows_.begin(), item->checkState(kCaption) == Qt::Checked,
+                                      [this](const std::string& question) { return confirmForeign(question); });
   showMarks();
 }
 
 void TFilesetsPage::applyPreset(core::FileSetPreset preset) {
-  apply(core::presetMarks(session_.ruleFiles.fileSets.items(), preset));
+  apply(core::presetMarks(core::fileSets(session_).items(), preset));
 }
 
 void TFilesetsPage::selectUserDefined() {
@@ -147,35 +147,35 @@ void TFilesetsPage::selectUserDefined() {
   try {
     ini = config::loadIniFile(configurationFile());
   } catch (const config::IniReadError& e) {
-    session_.asker->tell(e.what(), core::Severity::Warning);
+    core::asker(session_).tell(e.what(), core::Severity::Warning);
     return;
   }
-  apply(core::userPresetMarks(session_.ruleFiles.fileSets.items(), ini));
+  apply(core::userPresetMarks(core::fileSets(session_).items(), ini));
 }
 
 void TFilesetsPage::storeUserDefined() {
   // A combination that cannot be stored is simply not there next time.
   try {
     config::IniFile ini = config::loadIniFile(configurationFile());
-    core::storeUserPreset(session_.ruleFiles.fileSets.items(), ini);
+    core::storeUserPreset(core::fileSets(session_).items(), ini);
     config::saveIniFile(configurationFile(), ini);
   } catch (const std::exception&) {
   }
 }
 
 void TFilesetsPage::apply(const std::vector<bool>& marks) {
-  core::applyMarks(session_.ruleFiles.fileSets, marks,
+  core::applyMarks(core::fileSets(session_), marks,
                    [this](const std::string& question) { return confirmForeign(question); });
   showMarks();
 }
 
 bool TFilesetsPage::confirmForeign(const std::string& question) const {
   core::Question ask{"IncludeFileForeign", question, core::Buttons::YesNo, core::Answer::No};
-  return session_.asker->ask(ask) == core::Answer::Yes;
+  return core::asker(session_).ask(ask) == core::Answer::Yes;
 }
 
 std::filesystem::path TFilesetsPage::configurationFile() const {
-  return session_.folders.data / config::kUserSettingsFile;
+  return core::dataFolder(session_) / config::kUserSettingsFile;
 }
 
 }  // namespace kv::ui

@@ -17,7 +17,7 @@
 #include "config/program_identity.h"
 #include "config/settings_startup.h"
 #include "core/asking.h"
-#include "core/closing.h"
+#include "core/session_operations.h"
 #include "ui/actions.h"
 #include "ui/download_folders_page.h"
 #include "ui/exclusion_list_page.h"
@@ -146,7 +146,7 @@ TformMain::TformMain(core::Session& session, bool twoButtonPanel, QWidget* paren
   splitter->addWidget(navigation_);
   splitter->addWidget(stack_);
   splitter->setStretchFactor(1, 1);
-  splitter->setSizes({session.productKeyValues.shortcutbarWidth + 40, 700});
+  splitter->setSizes({core::productKeyValues(session).shortcutbarWidth + 40, 700});
   setCentralWidget(splitter);
 
   restorePosition();
@@ -156,7 +156,7 @@ TformMain::TformMain(core::Session& session, bool twoButtonPanel, QWidget* paren
   connect(results_, &TResultsPage::busyChanged, this, [this](bool busy) { exit_->setEnabled(!busy); });
   readLayout();
 
-  if (session.mode.EasyMode) setDefaultMode();
+  if (core::runMode(session).EasyMode) setDefaultMode();
   else {
     modeAdvanced_->setChecked(true);
     modeEasy_->setChecked(false);
@@ -242,7 +242,7 @@ void TformMain::rebuildActionsMenu(Page* page) {
 void TformMain::setDefaultMode() {
   modeEasy_->setChecked(true);
   modeAdvanced_->setChecked(false);
-  session_.settings.WriteSetting(kEasyModeSetting, true);
+  core::settings(session_).WriteSetting(kEasyModeSetting, true);
   for (int section = 1; section < navigation_->sectionCount(); ++section) setSectionShown(section, false);
   // The administrator's replacement web address is not read by this version, so the
   // donations page stays reachable in Default mode.
@@ -252,7 +252,7 @@ void TformMain::setDefaultMode() {
 
 void TformMain::setAdvancedMode() {
   const core::Answer answer =
-      session_.asker->ask(core::messageQuestion("WarningAdvanced", core::Buttons::YesNo, core::Answer::Yes));
+      core::asker(session_).ask(core::messageQuestion("WarningAdvanced", core::Buttons::YesNo, core::Answer::Yes));
   if (answer != core::Answer::Yes) {
     modeAdvanced_->setChecked(false);
     modeEasy_->setChecked(true);
@@ -260,7 +260,7 @@ void TformMain::setAdvancedMode() {
   }
   modeAdvanced_->setChecked(true);
   modeEasy_->setChecked(false);
-  session_.settings.WriteSetting(kEasyModeSetting, false);
+  core::settings(session_).WriteSetting(kEasyModeSetting, false);
   for (int section = 0; section < navigation_->sectionCount(); ++section) setSectionShown(section, true);
   QAction* donations = findAction(*this, "aInfoDonations");
   if (navigation_->holds(kSectionProgram, donations)) navigation_->removeAction(kSectionProgram, donations);
@@ -289,7 +289,9 @@ void TformMain::addTwoButtonPanel() {
 
 void TformMain::restorePosition() {
   config::FormPosition position{kFormName};
-  if (!config::RestoreFormPosition(*session_.config, position) || position.width <= 0 || position.height <= 0) return;
+  if (!config::RestoreFormPosition(core::productConfig(session_), position) || position.width <= 0 ||
+      position.height <= 0)
+    return;
   setGeometry(position.left, position.top, position.width, position.height);
   if (position.state == config::WindowState::Maximized) setWindowState(Qt::WindowMaximized);
 }
@@ -302,17 +304,17 @@ void TformMain::savePosition() {
                                       bounds.width(),
                                       bounds.height(),
                                       isMaximized() ? config::WindowState::Maximized : config::WindowState::Normal};
-  if (!config::SaveFormPosition(*session_.config, position, config::ConfigScope::User))
-    session_.asker->tell("Could not save the window's position.", core::Severity::Warning);
+  if (!config::SaveFormPosition(core::productConfig(session_), position, config::ConfigScope::User))
+    core::asker(session_).tell("Could not save the window's position.", core::Severity::Warning);
 }
 
 void TformMain::readLayout() {
-  const config::IniFile ini = config::loadIniFile(session_.folders.data / config::kUserSettingsFile);
+  const config::IniFile ini = config::loadIniFile(core::dataFolder(session_) / config::kUserSettingsFile);
   for (Page* page : pages_) page->loadLayout(ini, kLayoutSection);
 }
 
 void TformMain::saveLayout() {
-  const auto file = session_.folders.data / config::kUserSettingsFile;
+  const auto file = core::dataFolder(session_) / config::kUserSettingsFile;
   config::IniFile ini = config::loadIniFile(file);
   for (Page* page : pages_) page->saveLayout(ini, kLayoutSection);
   config::saveIniFile(file, ini);
@@ -326,13 +328,13 @@ void TformMain::closeEvent(QCloseEvent* event) {
   }
   setWindowTitle(QStringLiteral("Unloading user registry hives might take a while..."));
   for (const std::string& failure : core::saveAtClose(session_))
-    session_.asker->tell("Could not save at exit: " + failure, core::Severity::Warning);
-  if (session_.settings.ReadSetting("Main\\AutoSave", true)) {
+    core::asker(session_).tell("Could not save at exit: " + failure, core::Severity::Warning);
+  if (core::settings(session_).ReadSetting("Main\\AutoSave", true)) {
     savePosition();
     try {
       saveLayout();
     } catch (const std::exception& e) {
-      session_.asker->tell(std::string("Could not save the window layout: ") + e.what(), core::Severity::Warning);
+      core::asker(session_).tell(std::string("Could not save the window layout: ") + e.what(), core::Severity::Warning);
     }
   }
   event->accept();

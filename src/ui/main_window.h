@@ -8,7 +8,7 @@
 #include <QStackedWidget>
 #include <vector>
 
-#include "core/session.h"
+#include "core/session_operations.h"
 #include "ui/navigation_bar.h"
 #include "ui/page.h"
 

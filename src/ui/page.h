@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "config/ini_file.h"
-#include "core/session.h"
+#include "core/session_operations.h"
 
 namespace kv::ui {
 

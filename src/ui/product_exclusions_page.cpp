@@ -57,7 +57,7 @@ void TProductExclusionsPage::rebuildTabs() {
     tabs_->removeTab(0);
     delete tab;
   }
-  const rules::TIncludeFileList& catalogue = session_.ruleFiles.catalogue.List();
+  const rules::TIncludeFileList& catalogue = core::ruleCatalogue(session_);
   QTreeWidget* all = addTab(text(config::Message("ExcludeProductsAll")), QStringLiteral("lvExcludeProductsAll"), true);
   for (const rules::ExclusionRow& row : rules::buildExclusionRows(catalogue, {}))
     addRow(all, row.name, row.details, row.files);
@@ -85,7 +85,7 @@ QTreeWidget* TProductExclusionsPage::addTab(const QString& caption, const QStrin
   else list->setHeaderLabels({QStringLiteral("Product"), QStringLiteral("Details")});
   connect(list, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* row, int column) {
     if (column != 0) return;
-    core::setExcluded(session_.exclusions[rules::ExclusionFile::Bots], row->text(0).toStdString(),
+    core::setExcluded(core::exclusionList(session_, rules::ExclusionFile::Bots), row->text(0).toStdString(),
                       row->checkState(0) == Qt::Checked);
   });
   tabs_->addTab(list, caption);
@@ -97,7 +97,7 @@ QTreeWidget* TProductExclusionsPage::visibleList() const { return qobject_cast<Q
 void TProductExclusionsPage::showExclusions(QTreeWidget* list) {
   if (!list) return;
   const QSignalBlocker block(list);
-  const auto& excluded = session_.exclusions[rules::ExclusionFile::Bots];
+  const auto& excluded = core::exclusionList(session_, rules::ExclusionFile::Bots);
   for (int i = 0; i < list->topLevelItemCount(); ++i) {
     QTreeWidgetItem* row = list->topLevelItem(i);
     row->setCheckState(0, core::containsExclusion(excluded, row->text(0).toStdString()) ? Qt::Checked : Qt::Unchecked);
@@ -108,16 +108,16 @@ void TProductExclusionsPage::setAllExcluded(bool excluded) {
   QTreeWidget* list = visibleList();
   if (!list) return;
   for (int i = 0; i < list->topLevelItemCount(); ++i)
-    core::setExcluded(session_.exclusions[rules::ExclusionFile::Bots], list->topLevelItem(i)->text(0).toStdString(),
-                      excluded);
+    core::setExcluded(core::exclusionList(session_, rules::ExclusionFile::Bots),
+                      list->topLevelItem(i)->text(0).toStdString(), excluded);
   showExclusions(list);
 }
 
 void TProductExclusionsPage::exportList() {
   QTreeWidget* list = visibleList();
   if (!list) return;
-  const auto chosen = session_.asker->askFile(
-      {"ProductExcludesExport", "Export list", core::FileChoice::Save, "All files (*)", session_.folders.data});
+  const auto chosen = core::asker(session_).askFile(
+      {"ProductExcludesExport", "Export list", core::FileChoice::Save, "All files (*)", core::dataFolder(session_)});
   if (!chosen) return;
   // The dialog asked about the name it showed, not about the ".txt" file
   // that is written in its place.
@@ -126,14 +126,14 @@ void TProductExclusionsPage::exportList() {
                                   "The file " + core::productListFile(*chosen).string() +
                                       " exists already. Do you want to replace it?",
                                   core::Buttons::YesNo, core::Answer::No};
-    if (session_.asker->ask(question) != core::Answer::Yes) return;
+    if (core::asker(session_).ask(question) != core::Answer::Yes) return;
   }
   std::vector<std::string> captions;
   for (int i = 0; i < list->topLevelItemCount(); ++i) captions.push_back(list->topLevelItem(i)->text(0).toStdString());
   try {
     core::writeProductList(*chosen, captions);
   } catch (const config::FileWriteError& e) {
-    session_.asker->tell(e.what(), core::Severity::Error);
+    core::asker(session_).tell(e.what(), core::Severity::Error);
   }
 }
 

@@ -9,6 +9,7 @@
 
 #include "config/messages.h"
 #include "core/recovery_list.h"
+#include "core/session_operations.h"
 #include "ui/actions.h"
 #include "ui/first_column_fill.h"
 
@@ -126,7 +127,7 @@ void TRecoveryPage::load() {
   try {
     manager_->Refresh();
   } catch (const std::exception& e) {
-    session_.asker->tell(config::Message("WarningMissingRights") + "\n" + e.what(), core::Severity::Error);
+    core::asker(session_).tell(config::Message("WarningMissingRights") + "\n" + e.what(), core::Severity::Error);
   }
   progress_->hide();
 
@@ -245,8 +246,8 @@ std::vector<QTreeWidgetItem*> TRecoveryPage::checkedBackupRows() const {
 
 void TRecoveryPage::recover(bool restore) {
   const char* confirmation = restore ? "RecoveryRestoreConfirmation" : "RecoveryPurgeConfirmation";
-  if (session_.settings.ReadSetting("Main\\Confirmation", true) &&
-      session_.asker->ask(core::messageQuestion(confirmation, core::Buttons::YesNo, core::Answer::No)) !=
+  if (core::settings(session_).ReadSetting("Main\\Confirmation", true) &&
+      core::asker(session_).ask(core::messageQuestion(confirmation, core::Buttons::YesNo, core::Answer::No)) !=
           core::Answer::Yes)
     return;
   const std::vector<QTreeWidgetItem*> rows = checkedBackupRows();
@@ -255,13 +256,14 @@ void TRecoveryPage::recover(bool restore) {
   const core::RecoveryAction action = restore ? core::RecoveryAction::Restore : core::RecoveryAction::Purge;
   for (const std::size_t index : core::onePerArchive(manager_->Backups(), indexes)) {
     const fix::RecoveryOutcome outcome = core::applyRecovery(session_, manager_->Backups(), index, action);
-    for (const std::string& note : outcome.notes) session_.asker->tell(note, core::Severity::Information);
+    for (const std::string& note : outcome.notes) core::asker(session_).tell(note, core::Severity::Information);
     if (outcome.ok()) continue;
     // The outcome says which file or key failed; the fixed text alone would not.
     const std::string shown = restore ? config::Message("RecoveryError") + "\n" + outcome.failure : outcome.failure;
-    session_.asker->tell(shown, core::Severity::Error);
+    core::asker(session_).tell(shown, core::Severity::Error);
   }
-  if (restore && !rows.empty()) session_.asker->tell(config::Message("ScanRescanNeeded"), core::Severity::Information);
+  if (restore && !rows.empty())
+    core::asker(session_).tell(config::Message("ScanRescanNeeded"), core::Severity::Information);
   load();
 }
 

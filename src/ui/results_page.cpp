@@ -12,7 +12,6 @@
 #include <thread>
 
 #include "config/messages.h"
-#include "core/automatic_fix.h"
 #include "core/launch_plan.h"
 #include "core/scan_progress_text.h"
 #include "ui/actions.h"
@@ -58,7 +57,7 @@ int readNumber(const config::IniFile& ini, std::string_view section, const Layou
 }  // namespace
 
 TResultsPage::TResultsPage(core::Session& session, QWidget* parent)
-    : Page("tabResults", session, parent), selection_(session.resultsTree) {
+    : Page("tabResults", session, parent), selection_(core::resultsTree(session)) {
   buildActions();
   buildBody();
   buildStatusPanels();
@@ -136,7 +135,7 @@ void TResultsPage::buildBody() {
   splitter_->setObjectName(QStringLiteral("SplitterResults"));
   tree_ = new QTreeView(splitter_);
   tree_->setObjectName(QStringLiteral("vstResults"));
-  model_ = new TResultsModel(session_.resultsTree, selection_, this);
+  model_ = new TResultsModel(core::resultsTree(session_), selection_, this);
   tree_->setModel(model_);
   tree_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   tree_->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -233,7 +232,7 @@ void TResultsPage::connectActions() {
   const auto opensLocation = [this](const QModelIndex& index) {
     const NodeId node = model_->nodeAt(index);
     if (index.column() != TResultsModel::ColumnIcon || node == kNoNode) return false;
-    const scan::ResultsTree::Node& shown = session_.resultsTree.node(node);
+    const scan::ResultsTree::Node& shown = core::resultsTree(session_).node(node);
     return !shown.isProduct() && core::helperSetting(shown.item->FFixType) != nullptr;
   };
   connect(tree_, &QAbstractItemView::clicked, this, [this, opensLocation](const QModelIndex& index) {
@@ -269,9 +268,9 @@ std::vector<NodeId> TResultsPage::selectedNodes() const {
 
 void TResultsPage::updateActions() {
   const bool fixing = busy_ && !scanning_;
-  const bool expertButtons = session_.settings.ReadSetting(kExpertButtonsSetting, false);
-  const bool anyResults = !session_.resultsTree.topLevel().empty();
-  const bool scanned = session_.scanThread != nullptr;
+  const bool expertButtons = core::settings(session_).ReadSetting(kExpertButtonsSetting, false);
+  const bool anyResults = !core::resultsTree(session_).topLevel().empty();
+  const bool scanned = core::scanStarted(session_);
 
   checkAll_->setVisible(!scanning_);
   checkAll_->setEnabled(!busy_);
@@ -280,7 +279,7 @@ void TResultsPage::updateActions() {
   pause_->setVisible(scanning_ && expertButtons);
   pause_->setEnabled(scanning_ && expertButtons && !stopWanted_);
   fix_->setVisible(!scanning_);
-  fix_->setEnabled(!busy_ && session_.resultsTree.AnyChecked());
+  fix_->setEnabled(!busy_ && core::resultsTree(session_).AnyChecked());
   for (QAction* action : {selectAll_, deselectAll_, clearList_}) action->setEnabled(!busy_ && anyResults);
   fileSets_->setVisible(expertButtons);
   fileSets_->setEnabled(!busy_);
@@ -290,7 +289,7 @@ void TResultsPage::updateActions() {
   copyFull_->setEnabled(false);
 
   const core::ResultsMenuState state =
-      core::resultsMenuState(session_.resultsTree, focusedNode(), session_.settings);
+      core::resultsMenuState(core::resultsTree(session_), focusedNode(), core::settings(session_));
   for (QAction* action : {selectProduct_, selectProductOnly_, deselectProduct_})
     action->setEnabled(state.selectProduct && !fixing);
   excludeProduct_->setEnabled(state.excludeProduct && !fixing);
@@ -324,7 +323,7 @@ void TResultsPage::checkAll() {
 void TResultsPage::beginScan() {
   scanning_ = true;
   showThisPage();
-  if (session_.settings.ReadSetting(kHintSetting, true)) hintPanel_->show();
+  if (core::settings(session_).ReadSetting(kHintSetting, true)) hintPanel_->show();
   setBusyCursor(true);
   statusTexts_ = {};
   phase_ = scan::kPhaseStarting;
@@ -334,7 +333,7 @@ void TResultsPage::beginScan() {
   mainProgress_->setValue(0);
   progressPanel_->show();
   pause_->setText(message("ResultsPausePause"));
-  if (session_.mode.AutoCheck && !session_.mode.TaskbarHide) progressWindow_->show();
+  if (core::runMode(session_).AutoCheck && !core::runMode(session_).TaskbarHide) progressWindow_->show();
   // The rows go before the nodes they show.
   model_->clear();
   selection_.Reset();
@@ -348,7 +347,7 @@ void TResultsPage::beginScan() {
     setBusyCursor(false);
     setBusy(false);
     updateActions();
-    session_.asker->tell(refusal->reason, core::Severity::Warning);
+    core::asker(session_).tell(refusal->reason, core::Severity::Warning);
     return;
   }
   scanStarted_ = std::chrono::steady_clock::now();
@@ -399,8 +398,8 @@ core::ScanObserver TResultsPage::scanObserver() {
     if (self) self->scanFinished();
   };
   observer.warning = [self, &s = session_](const std::string& text) {
-    if (self && !s.mode.TaskbarHide) s.asker->tell(text, core::Severity::Warning);
-    else s.warnings.push_back(text);
+    if (self && !core::runMode(s).TaskbarHide) core::asker(s).tell(text, core::Severity::Warning);
+    else core::noteWarning(s, text);
   };
   return observer;
 }
@@ -414,7 +413,7 @@ void TResultsPage::serveScan() {
   const auto until = std::chrono::steady_clock::now() + kServeBudget;
   for (;;) {
     const unsigned before = callsServed_;
-    session_.calls.servePending();
+    core::serveScanCalls(session_);
     if (callsServed_ == before || !scanning_ || std::chrono::steady_clock::now() >= until) break;
     std::this_thread::yield();
   }
@@ -434,12 +433,12 @@ void TResultsPage::showScanStatus() {
   for (std::size_t panel = 0; panel < statusPanels_.size(); ++panel)
     statusPanels_[panel]->setText(QString::fromStdString(statusTexts_[panel]));
   const std::string main = core::scanStatusText(phase_, position_, maximum_, statusTexts_[scan::kStatusProduct],
-                                                ruleId_, session_.mode.Verbose);
+                                                ruleId_, core::runMode(session_).Verbose);
   if (!main.empty()) statusPanels_[scan::kStatusMain]->setText(QString::fromStdString(main));
-  if (phase_ != scan::kPhaseEnded && session_.scanThread && stop_->isVisible()) {
+  if (phase_ != scan::kPhaseEnded && core::scanStarted(session_) && stop_->isVisible()) {
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - scanStarted_).count();
-    statusPanels_[scan::kStatusRemaining]->setText(QString::fromStdString(
-        core::remainingTimeText(session_.scanThread->estimatedTotalSeconds() - elapsed)));
+    statusPanels_[scan::kStatusRemaining]->setText(
+        QString::fromStdString(core::remainingTimeText(core::estimatedScanSeconds(session_) - elapsed)));
   }
   subProgress_->setVisible(subMaximum_ > 0);
   subProgress_->setValue(core::progressPercent(subPosition_, subMaximum_));
@@ -463,8 +462,7 @@ void TResultsPage::scanFinished() {
   // A fix after the scan may want one more scan; that one's fix wants none,
   // so a problem that keeps coming back cannot keep the window scanning.
   // It starts once the scan that asked has returned from this event.
-  const bool rescan = session_.rescanAfterFix && !rescanned_;
-  session_.rescanAfterFix = false;
+  const bool rescan = core::takeRescanAfterFix(session_) && !rescanned_;
   if (rescan) {
     rescanned_ = true;
     QTimer::singleShot(0, this, &TResultsPage::beginScan);
@@ -475,7 +473,7 @@ void TResultsPage::scanFinished() {
 }
 
 void TResultsPage::stopScan() {
-  if (!scanning_ || !session_.scanThread) return;
+  if (!scanning_ || !core::scanStarted(session_)) return;
   // Stopping waits for the scan, and the scan waits for the call being
   // served: the stop follows once that call has returned.
   if (serving_) {
@@ -483,33 +481,25 @@ void TResultsPage::stopScan() {
     updateActions();
     return;
   }
-  session_.mode.AutoClose = false;
   stop_->setEnabled(false);
   pause_->setEnabled(false);
   hintPanel_->hide();
   serving_ = true;
-  session_.scanThread->StopScan();
+  core::stopScan(session_);
   serving_ = false;
 }
 
 void TResultsPage::pauseScan() {
-  scan::TScanThread* thread = session_.scanThread.get();
-  if (!thread || !scanning_) {
+  if (!core::scanStarted(session_) || !scanning_) {
     pause_->setVisible(false);
     return;
   }
-  if (thread->Paused()) {
-    thread->Resume();
-    pause_->setText(message("ResultsPausePause"));
-  } else {
-    thread->Pause();
-    pause_->setText(message("ResultsPauseResume"));
-  }
+  pause_->setText(message(core::pauseOrResumeScan(session_) ? "ResultsPauseResume" : "ResultsPausePause"));
 }
 
 void TResultsPage::fixSelected() {
   // Also reached from the event loop of the fix's own questions.
-  if (busy_ || !session_.scanThread) return;
+  if (busy_ || !core::scanStarted(session_)) return;
   setBusy(true);
   updateActions();
   information_->hide();
@@ -526,15 +516,15 @@ void TResultsPage::fixSelected() {
   setBusy(false);
   updateActions();
   if (!failure.empty()) {
-    session_.asker->tell("Unexpected error in fixing problems\n(" + failure + ")", core::Severity::Error);
+    core::asker(session_).tell("Unexpected error in fixing problems\n(" + failure + ")", core::Severity::Error);
     return;
   }
-  if (!report.finalMessage.empty() && !session_.mode.TaskbarHide) {
+  if (!report.finalMessage.empty() && !core::runMode(session_).TaskbarHide) {
     std::string text = report.finalMessage;
     for (const std::string& problem : report.problems) text += "\n" + problem;
-    session_.asker->tell(text, report.failed > 0 ? core::Severity::Warning : core::Severity::Information);
+    core::asker(session_).tell(text, report.failed > 0 ? core::Severity::Warning : core::Severity::Information);
   }
-  if (!report.cancelled && session_.settings.ReadSetting(kRerunAfterFixSetting, false)) checkAll();
+  if (!report.cancelled && core::settings(session_).ReadSetting(kRerunAfterFixSetting, false)) checkAll();
 }
 
 void TResultsPage::selectAll() {
@@ -550,47 +540,47 @@ void TResultsPage::setProductChecked(bool checked) {
 }
 
 void TResultsPage::excludeDetections() {
-  selection_.ExcludeDetections(selectedNodes(), session_.exclusions[rules::ExclusionFile::Single]);
+  selection_.ExcludeDetections(selectedNodes(), core::exclusionList(session_, rules::ExclusionFile::Single));
   model_->refresh();
   updateActions();
 }
 
 void TResultsPage::excludeProducts() {
-  selection_.ExcludeProducts(selectedNodes(), session_.exclusions[rules::ExclusionFile::Bots]);
+  selection_.ExcludeProducts(selectedNodes(), core::exclusionList(session_, rules::ExclusionFile::Bots));
   model_->refresh();
   updateActions();
 }
 
 void TResultsPage::jumpToLocation(bool helperVariant) {
   const auto focused = focusedNode();
-  if (!focused || !session_.target) return;
-  const scan::ResultsTree::Node& node = session_.resultsTree.node(*focused);
+  if (!focused) return;
+  const scan::ResultsTree::Node& node = core::resultsTree(session_).node(*focused);
   if (node.isProduct()) return;
-  launchLocation(core::planLaunch(*node.item, helperVariant, core::readHelperPrograms(session_),
-                                  session_.target->drives()),
-                 *session_.asker);
+  launchLocation(
+      core::planLaunch(*node.item, helperVariant, core::readHelperPrograms(session_), core::target(session_).drives()),
+      core::asker(session_));
 }
 
 void TResultsPage::clearList() {
   if (busy_) return;
   model_->clear();
-  session_.resultsTree.Clear();
+  core::resultsTree(session_).Clear();
   selection_.Reset();
   updateActions();
 }
 
 void TResultsPage::showFileSetMenu() {
   fileSetMenu_->clear();
-  const std::vector<rules::FileSet>& sets = session_.ruleFiles.fileSets.items();
+  const std::vector<rules::FileSet>& sets = core::fileSets(session_).items();
   for (std::size_t index = 0; index < sets.size(); ++index) {
     QAction* action = fileSetMenu_->addAction(QString::fromStdString(sets[index].caption));
     action->setObjectName(QStringLiteral("miFileset%1").arg(index));
     action->setCheckable(true);
     action->setChecked(sets[index].checked);
     connect(action, &QAction::triggered, this, [this, index](bool checked) {
-      session_.ruleFiles.fileSets.setChecked(index, checked, [this](const std::string& question) {
-        return session_.asker->ask(core::Question{"IncludeFileForeign", question, core::Buttons::YesNo,
-                                                  core::Answer::No}) == core::Answer::Yes;
+      core::fileSets(session_).setChecked(index, checked, [this](const std::string& question) {
+        return core::asker(session_).ask(core::Question{"IncludeFileForeign", question, core::Buttons::YesNo,
+                                                        core::Answer::No}) == core::Answer::Yes;
       });
     });
   }
@@ -599,7 +589,7 @@ void TResultsPage::showFileSetMenu() {
 
 void TResultsPage::hideHint(bool forGood) {
   hintPanel_->hide();
-  if (forGood) session_.settings.WriteSetting(kHintSetting, false);
+  if (forGood) core::settings(session_).WriteSetting(kHintSetting, false);
 }
 
 void TResultsPage::loadLayout(const config::IniFile& ini, std::string_view section) {

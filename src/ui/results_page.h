@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "core/results_selection.h"
-#include "core/scan_start.h"
+#include "core/session_operations.h"
 #include "ui/page.h"
 #include "ui/results_model.h"
 #include "ui/scan_progress_window.h"

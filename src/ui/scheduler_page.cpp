@@ -132,8 +132,9 @@ void TSchedulerPage::pageShown() {
 
 void TSchedulerPage::addTask() {
   const std::string parameters = core::newScheduledParameters(autoFix_->isChecked(), autoClose_->isChecked());
-  const platform::ScheduledJob job{
-      core::scheduledCommand(session_.executable, session_.target->drives(), session_.folders.data, parameters), {}};
+  const platform::ScheduledJob job{core::scheduledCommand(core::executable(session_), core::target(session_).drives(),
+                                                          core::dataFolder(session_), parameters),
+                                   {}};
   try {
     platform::writeUserTimer(units_, job);
     activate(job);
@@ -145,7 +146,7 @@ void TSchedulerPage::addTask() {
 
 void TSchedulerPage::editTask() {
   if (!QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(units_.timer.string()))))
-    session_.asker->tell(config::Message("ExecuteError"), core::Severity::Error);
+    core::asker(session_).tell(config::Message("ExecuteError"), core::Severity::Error);
   pageShown();
 }
 
@@ -207,7 +208,7 @@ bool TSchedulerPage::systemctl(const QStringList& arguments, QString* output) co
 }
 
 void TSchedulerPage::failed(const std::exception& e) {
-  session_.asker->tell(std::string("The scheduled task was left as it was: ") + e.what(), core::Severity::Error);
+  core::asker(session_).tell(std::string("The scheduled task was left as it was: ") + e.what(), core::Severity::Error);
 }
 
 }  // namespace kv::ui

@@ -14,8 +14,8 @@ constexpr const char* kEasyModeSetting = "Main\\EasyMode";
 }  // namespace
 
 bool SettingsChangeHost::AskYesNo(std::string_view messageKey) {
-  return session_.asker->ask(core::messageQuestion(std::string(messageKey), core::Buttons::YesNo, core::Answer::No)) ==
-         core::Answer::Yes;
+  return core::asker(session_).ask(core::messageQuestion(std::string(messageKey), core::Buttons::YesNo,
+                                                         core::Answer::No)) == core::Answer::Yes;
 }
 
 std::optional<int> SettingsChangeHost::AskDelay(const config::DelayDialog&, int current) { return current; }
@@ -24,14 +24,14 @@ void SettingsChangeHost::SetEasyMode(bool easy) {
   QWidget& window = *page_.window();
   findAction(window, easy ? "aModeEasy" : "aModeAdvanced")->trigger();
   // Advanced mode asks first; the node shows the mode the window is in.
-  session_.settings.WriteSetting(kEasyModeSetting, findAction(window, "aModeEasy")->isChecked());
+  core::settings(session_).WriteSetting(kEasyModeSetting, findAction(window, "aModeEasy")->isChecked());
 }
 
 void SettingsChangeHost::ApplyAfterChange(const config::SettingsTree& tree) {
   if (!changing_.starts_with(kSystemStartGroup)) return;
   const core::RunEntryPlaces places{core::autostartFolder(),
-                                    session_.folders.data / core::kLogsFolder / core::kRunEntryHistoryFile};
-  core::writeRunEntries(tree, session_.executable, places, std::time(nullptr));
+                                    core::dataFolder(session_) / core::kLogsFolder / core::kRunEntryHistoryFile};
+  core::writeRunEntries(tree, core::executable(session_), places, std::time(nullptr));
 }
 
 }  // namespace kv::ui

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "config/setting_reactions.h"
-#include "core/session.h"
+#include "core/session_operations.h"
 
 namespace kv::ui {
 
@@ -19,7 +19,7 @@ class SettingsChangeHost final : public config::SettingChangeHost {
   // The path of the node the user is changing, set before its reactions run.
   void changing(std::string path) { changing_ = std::move(path); }
 
-  bool ScreenReader() const override { return session_.mode.BlindUser; }
+  bool ScreenReader() const override { return core::runMode(session_).BlindUser; }
   bool AskYesNo(std::string_view messageKey) override;
   // The dialogs of these settings are not offered by the window: each
   // keeps what is stored and the user's change stands.
@@ -29,8 +29,8 @@ class SettingsChangeHost final : public config::SettingChangeHost {
   bool EditViewers(config::SettingsTree&) override { return true; }
   bool EditProxy() override { return true; }
   void SetEasyMode(bool easy) override;
-  void SetBlindUser(bool on) override { session_.mode.BlindUser = on; }
-  void SetOneProcessor(bool on) override { session_.affinity.setOneProcessor(on); }
+  void SetBlindUser(bool on) override { core::setBlindUser(session_, on); }
+  void SetOneProcessor(bool on) override { core::setOneProcessor(session_, on); }
   // Rewrites the system-start entry when a setting of it changed.
   void ApplyAfterChange(const config::SettingsTree& tree) override;
 

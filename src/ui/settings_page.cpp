@@ -66,7 +66,7 @@ void TSettingsPage::build() {
   showing_ = true;
   tree_->clear();
   rows_.clear();
-  addNodes(session_.settings.TopLevel(), nullptr);
+  addNodes(core::settings(session_).TopLevel(), nullptr);
   tree_->expandAll();
   showing_ = false;
   showTree();
@@ -90,7 +90,7 @@ void TSettingsPage::addNodes(const std::vector<std::unique_ptr<config::SettingNo
 void TSettingsPage::showTree() {
   showing_ = true;
   for (const auto& [path, item] : rows_) {
-    const config::SettingNode* node = session_.settings.Find(path);
+    const config::SettingNode* node = core::settings(session_).Find(path);
     if (!node) continue;
     item->setText(0, QString::fromStdString(node->caption));
     if (node->kind != config::SettingKind::Group) item->setCheckState(0, node->checked ? Qt::Checked : Qt::Unchecked);
@@ -101,24 +101,25 @@ void TSettingsPage::showTree() {
 void TSettingsPage::itemChanged(QTreeWidgetItem* item, int column) {
   if (showing_ || column != 0) return;
   const std::string path = item->data(0, kPathRole).toString().toStdString();
-  const config::SettingNode* node = session_.settings.Find(path);
+  const config::SettingNode* node = core::settings(session_).Find(path);
   if (!node || node->kind == config::SettingKind::Group) return;
   // A radio item may be cleared too: some groups, such as the system-start
   // entry, have no item that stands for "none".
-  session_.settings.WriteSetting(path, item->checkState(0) == Qt::Checked);
+  core::settings(session_).WriteSetting(path, item->checkState(0) == Qt::Checked);
   host_.changing(path);
-  config::SettingChangeContext context{session_.settings, *session_.config, host_, session_.executable,
-                                       session_.folders.data / config::kUserSettingsFile};
+  config::SettingChangeContext context{core::settings(session_), core::productConfig(session_), host_,
+                                       core::executable(session_),
+                                       core::dataFolder(session_) / config::kUserSettingsFile};
   const std::string problems = config::OnSettingChangedByUser(context, path);
-  if (!problems.empty()) session_.asker->tell(problems, core::Severity::Warning);
+  if (!problems.empty()) core::asker(session_).tell(problems, core::Severity::Warning);
   showTree();
 }
 
 void TSettingsPage::restoreDefaults() {
   try {
-    session_.settings.LoadSettings(session_.programFolder / config::kDefaultSettingsFile);
+    core::settings(session_).LoadSettings(core::programFolder(session_) / config::kDefaultSettingsFile);
   } catch (const std::exception& e) {
-    session_.asker->tell(e.what(), core::Severity::Warning);
+    core::asker(session_).tell(e.what(), core::Severity::Warning);
   }
   showTree();
 }

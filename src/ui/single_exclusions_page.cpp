@@ -23,14 +23,14 @@ TSingleExclusionsPage::TSingleExclusionsPage(core::Session& session, QWidget* pa
 
 void TSingleExclusionsPage::pageShown() {
   list_->clear();
-  for (const std::string& entry : session_.exclusions[rules::ExclusionFile::Single])
+  for (const std::string& entry : core::exclusionList(session_, rules::ExclusionFile::Single))
     list_->addItem(QString::fromStdString(entry));
   remove_->setEnabled(false);
 }
 
 void TSingleExclusionsPage::removeSelected() {
   for (QListWidgetItem* row : list_->selectedItems()) {
-    core::removeExclusion(session_.exclusions[rules::ExclusionFile::Single], row->text().toStdString());
+    core::removeExclusion(core::exclusionList(session_, rules::ExclusionFile::Single), row->text().toStdString());
     delete row;
   }
   remove_->setEnabled(!list_->selectedItems().isEmpty());

@@ -20,12 +20,11 @@ TStatisticsPage::TStatisticsPage(core::Session& session, QWidget* parent)
 
 void TStatisticsPage::pageShown() {
   list_->clear();
-  if (!session_.statistics) return;
   std::vector<scan::ProductStatistics> entries;
   try {
-    entries = session_.statistics->Entries();
+    entries = core::statistics(session_).Entries();
   } catch (const std::exception& e) {
-    session_.asker->tell(std::string("Could not read the statistics: ") + e.what(), core::Severity::Warning);
+    core::asker(session_).tell(std::string("Could not read the statistics: ") + e.what(), core::Severity::Warning);
     return;
   }
   for (const scan::ProductStatistics& entry : entries) {
@@ -40,11 +39,9 @@ void TStatisticsPage::pageShown() {
 
 void TStatisticsPage::reset() {
   // Errors while writing the statistics are of no consequence to the user.
-  if (session_.statistics) {
-    try {
-      session_.statistics->Reset();
-    } catch (const std::exception&) {
-    }
+  try {
+    core::statistics(session_).Reset();
+  } catch (const std::exception&) {
   }
   list_->clear();
 }

@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <memory>
 
+#include "core/session_operations.h"
 #include "core/unattended_waits.h"
 #include "ui/actions.h"
 #include "ui/countdown_window.h"
@@ -40,10 +41,9 @@ void waitForResults(TResultsPage& results) {
 }  // namespace
 
 void runUnattendedSequence(TformMain& window, core::Session& s) {
-  const core::TRunMode& mode = s.mode;
+  const core::TRunMode& mode = core::runMode(s);
   // A stopped scan keeps the program open.
-  QObject::connect(findAction(window, "aStopCheck"), &QAction::triggered, &window,
-                   [&s] { s.mode.AutoClose = false; });
+  QObject::connect(findAction(window, "aStopCheck"), &QAction::triggered, &window, [&s] { core::keepProgramOpen(s); });
   if ((mode.WaitStart || mode.WaitPrograms) &&
       !runs(TCountdownWindow::delayBeforeStart(core::startWaitTicks(s), &window))) {
     window.close();

@@ -3,7 +3,7 @@
 // scan (the fix follows at the end of the scan), close.
 #pragma once
 
-#include "core/session.h"
+#include "core/session_operations.h"
 #include "ui/main_window.h"
 
 namespace kv::ui {

@@ -26,10 +26,10 @@ bool hasEnvironment(const char* name) {
 }
 
 void showLegals(core::Session& session, QWidget* parent) {
-  if (session.settings.ReadSetting(kLegalsSetting, false)) return;
+  if (core::settings(session).ReadSetting(kLegalsSetting, false)) return;
   const std::unique_ptr<TNoticeDialog> legals(TNoticeDialog::legals(parent));
   legals->exec();
-  if (legals->notAgain()) session.settings.WriteSetting(kLegalsSetting, true);
+  if (legals->notAgain()) core::settings(session).WriteSetting(kLegalsSetting, true);
 }
 
 int runWindow(int& argc, char** argv, const core::SessionOpener& open, const core::CommandLine& commandLine) {
@@ -44,13 +44,12 @@ int runWindow(int& argc, char** argv, const core::SessionOpener& open, const cor
   int exitCode = core::kExitClean;
   {
     TformMain window(*session, commandLine.hasSwitch("2buttonpanel", core::SwitchPrefix::Slash));
-    session->asker = std::make_unique<DialogAsker>(&window);
+    core::useAsker(*session, std::make_unique<DialogAsker>(&window));
     loading->setProgress(100);
     loading.reset();
     if (session->mode.Minimized) window.showMinimized();
     else window.show();
-    for (const std::string& warning : session->warnings) session->asker->tell(warning, core::Severity::Warning);
-    session->warnings.clear();
+    core::tellWarnings(*session);
     showLegals(*session, &window);
     QTimer::singleShot(0, &window, [&window, &session] { runUnattendedSequence(window, *session); });
 
@@ -60,7 +59,7 @@ int runWindow(int& argc, char** argv, const core::SessionOpener& open, const cor
     exitCode = QApplication::exec() == 0 ? core::kExitClean : core::kExitFailed;
   }
   // The window that answered questions is gone.
-  session->asker = std::make_unique<core::AutomaticAsker>(session->warnings);
+  core::useAsker(*session, nullptr);
   return exitCode;
 }
 

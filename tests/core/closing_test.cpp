@@ -1,4 +1,4 @@
-#include "core/closing.h"
+#include "core/session_operations.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,7 @@
 
 #include "config/ini_file.h"
 #include "config/messages.h"
-#include "core/automatic_fix.h"
-#include "core/scan_start.h"
+#include "core/session_operations.h"
 #include "support/real_fixtures.h"
 #include "ui/actions.h"
 #include "ui/recovery_page.h"

@@ -15,7 +15,7 @@
 #include "config/ini_file.h"
 #include "config/messages.h"
 #include "config/settings_startup.h"
-#include "core/closing.h"
+#include "core/session_operations.h"
 #include "core/launch_plan.h"
 #include "platform/windows_target.h"
 #include "ui/actions.h"

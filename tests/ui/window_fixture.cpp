@@ -39,7 +39,7 @@ WindowTest::WindowTest(std::vector<std::string> switches, const std::function<vo
   session_ = core::openSession(commandLine, commandLine.hostOptions(), env, err);
   auto asker = std::make_unique<ScriptedAsker>();
   asker_ = asker.get();
-  session_->asker = std::move(asker);
+  core::useAsker(*session_, std::move(asker));
   window_ = std::make_unique<ui::TformMain>(*session_,
                                             commandLine.hasSwitch("2buttonpanel", core::SwitchPrefix::Slash));
   window_->show();
@@ -47,7 +47,7 @@ WindowTest::WindowTest(std::vector<std::string> switches, const std::function<vo
 
 WindowTest::~WindowTest() {
   // A scan still running ends before the window and the session go.
-  if (session_->scanThread) session_->scanThread->StopScan();
+  if (core::scanStarted(*session_)) core::stopScan(*session_);
   window_.reset();
 }
 
