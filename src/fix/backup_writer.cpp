@@ -1,5 +1,9 @@
 #include "fix/backup_writer.h"
 
+#include <signal.h>
+
+#include <atomic>
+#include <cstdlib>
 #include <exception>
 
 #include "fix/archive_names.h"
@@ -16,6 +20,18 @@ void createPrivateFolder(const fs::path& folder) {
   if (fs::is_directory(folder)) return;
   if (folder.has_parent_path()) fs::create_directories(folder.parent_path());
   if (fs::create_directory(folder)) fs::permissions(folder, fs::perms::owner_all, fs::perm_options::replace);
+}
+
+// Test hook: KV_TEST_KILL_AFTER_ARCHIVES=N in the environment kills the
+// process right after its N-th archive is complete, so that a test can stop a
+// fix at a known point in its middle rather than at a guessed moment.
+void testHookArchiveWritten() {
+  static const long killAfter = [] {
+    const char* value = std::getenv("KV_TEST_KILL_AFTER_ARCHIVES");
+    return value ? std::strtol(value, nullptr, 10) : 0L;
+  }();
+  static std::atomic<long> written = 0;
+  if (killAfter > 0 && ++written == killAfter) ::raise(SIGKILL);
 }
 
 }  // namespace
@@ -38,6 +54,7 @@ BackupOutcome WriteBackupArchive(const platform::FileOps& files, const BackupCon
     packer.AddData(std::string(kRecoveryIndexName), IndexFileBytes(index(archive)));
     packer.Pack();
     outcome.archive = archive;
+    testHookArchiveWritten();
   } catch (const std::exception& e) {
     outcome.failure = "cannot back up " + (content.windowsPath.empty() ? content.product : content.windowsPath) +
                       " into " + (archive.empty() ? content.folder : archive).string() + ": " + e.what();

@@ -6,7 +6,6 @@
 #include <fstream>
 
 #include "platform/file_ops.h"
-#include "platform/image_builder.h"
 #include "platform/windows_target.h"
 #include "rules/component_abi.h"
 #include "rules/component_advcheck.h"
@@ -14,6 +13,7 @@
 #include "rules/component_tools.h"
 #include "rules/placeholder_builder.h"
 #include "rules/placeholder_expansion.h"
+#include "support/built_installations.h"
 #include "support/temp_dir.h"
 
 namespace kv::rules {
@@ -140,8 +140,8 @@ TEST(Components, TheToolsComponentRemovesFilesByWindowsPath) {
 // A 64-bit installation with two users on C: and an XP one on D:.
 TEST(Components, TheToolsComponentExpandsLikeTheProgram) {
   test::TempDir dir;
-  platform::buildImage(fs::path(KV_TEST_DATA) / "images" / "shellfolders", dir.path() / "C");
-  platform::buildImage(fs::path(KV_TEST_DATA) / "images" / "xp32", dir.path() / "D");
+  test::copyBuiltInstallation(test::imageDescription("shellfolders"), dir.path() / "C");
+  test::copyBuiltInstallation(test::imageDescription("xp32"), dir.path() / "D");
   platform::WindowsTarget target({dir.path() / "C", {{'D', dir.path() / "D"}}, "", dir.path() / "copies"});
   target.mountOtherInstallations();
   const PlaceholderTables tables = buildPlaceholderTables(target);

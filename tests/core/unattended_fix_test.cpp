@@ -5,13 +5,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <algorithm>
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -333,8 +331,7 @@ TEST_F(UnattendedFixTest, RestoringAllNamesDamagedArchivesAndRefusesHostileOnes)
   EXPECT_EQ(changes, (std::vector<std::string>{"added target/Restored", "added target/Restored/bar.dll"}));
 }
 
-// An infection of many items with files large enough that backing them up
-// keeps the fix busy for a few seconds, so it can be killed in the middle.
+// An infection of many items, each a file and a registry key.
 void plantJunk(const fs::path& target, const fs::path& program, int count) {
   fs::create_directories(target / "Junk");
   std::ofstream rules(program / "Includes/Tarvexs.tvi.txt");
@@ -342,7 +339,7 @@ void plantJunk(const fs::path& target, const fs::path& program, int count) {
   std::ofstream reg(target / "junk.reg");
   reg << "REGEDIT4\r\n";
   std::mt19937 random(7);
-  std::string content(512 * 1024, '\0');
+  std::string content(4096, '\0');
   for (int i = 0; i < count; ++i) {
     const std::string n = std::to_string(10000 + i);
     for (char& c : content) c = static_cast<char>(random());
@@ -354,6 +351,9 @@ void plantJunk(const fs::path& target, const fs::path& program, int count) {
 }
 
 constexpr int kJunk = 150;
+// The fix is stopped once this many archives are complete; the test hook
+// in the backup writer kills it there.
+constexpr int kArchivesBeforeKill = 20;
 
 TEST_F(UnattendedFixTest, FixKilledInTheMiddleLeavesWholeHivesAndRestorableArchives) {
   plantJunk(target(), program(), kJunk);
@@ -369,20 +369,18 @@ TEST_F(UnattendedFixTest, FixKilledInTheMiddleLeavesWholeHivesAndRestorableArchi
             0);
   const std::string hiveBefore = fileText(software());
 
-  const std::string line = "exec env " + command("/autocheck /autofix /autoclose") + " >/dev/null";
+  const std::string line = "exec env KV_TEST_KILL_AFTER_ARCHIVES=" + std::to_string(kArchivesBeforeKill) + " " +
+                           command("/autocheck /autofix /autoclose") + " >/dev/null";
   const char* argv[] = {"/bin/sh", "-c", line.c_str(), nullptr};
   pid_t pid = 0;
   ASSERT_EQ(::posix_spawn(&pid, "/bin/sh", nullptr, nullptr, const_cast<char**>(argv), environ), 0);
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (archives(recovery()).size() < 20 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  ASSERT_EQ(::kill(pid, SIGKILL), 0);
   int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the fix ended before it could be interrupted";
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
+      << "the fix was not killed after its " << kArchivesBeforeKill << "th archive";
 
   // Every hive opens; SOFTWARE is as it was, since the fix commits its
-  // hives only at its end, or, had the kill come later, whole.
+  // hives only at its end.
   for (const char* hive : {"SOFTWARE", "SYSTEM"}) {
     const auto read = runCommand("hivexregedit --export " + quoted(target() / "Windows/System32/config" / hive) +
                                  " '\\' >/dev/null 2>&1");
@@ -390,8 +388,7 @@ TEST_F(UnattendedFixTest, FixKilledInTheMiddleLeavesWholeHivesAndRestorableArchi
   }
   EXPECT_TRUE(fileText(software()) == hiveBefore) << "SOFTWARE changed before the fix ended";
 
-  const std::size_t written = archives(recovery()).size();
-  ASSERT_GE(written, 20u);
+  ASSERT_EQ(archives(recovery()).size(), static_cast<std::size_t>(kArchivesBeforeKill));
   const auto restored = run("/restorebackups --backup=all");
   EXPECT_EQ(restored.status, kExitClean) << restored.out;
   EXPECT_TRUE(archives(recovery()).empty());

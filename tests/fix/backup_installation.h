@@ -1,4 +1,4 @@
-// The "backups" test installation, built afresh into a temporary folder,
+// The "backups" test installation, copied into a temporary folder,
 // with a recovery folder beside it that does not exist yet.
 #pragma once
 
@@ -9,9 +9,9 @@
 
 #include "config/ini_file.h"
 #include "fix/zip_archive.h"
-#include "platform/image_builder.h"
 #include "platform/text_codec.h"
 #include "platform/windows_target.h"
+#include "support/built_installations.h"
 #include "support/temp_dir.h"
 
 namespace kv::fix::test {
@@ -19,7 +19,7 @@ namespace kv::fix::test {
 class BackupInstallation {
  public:
   BackupInstallation() {
-    platform::buildImage(std::filesystem::path(KV_TEST_DATA) / "images" / "backups", drive());
+    kv::test::copyBuiltInstallation(kv::test::imageDescription("backups"), drive());
     target_ = std::make_unique<platform::WindowsTarget>(
         platform::TargetOptions{drive(), {}, "", dir_.path() / "copies"});
   }

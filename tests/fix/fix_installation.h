@@ -1,4 +1,4 @@
-// The "fixes" test installation (Windows 7, 64-bit, user Ann), built afresh
+// The "fixes" test installation (Windows 7, 64-bit, user Ann), copied
 // into a temporary folder, and result items made the way the scan makes
 // them.
 #pragma once
@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "fix/removal_target.h"
-#include "platform/image_builder.h"
 #include "platform/windows_target.h"
 #include "scan/scan_result.h"
+#include "support/built_installations.h"
 #include "support/temp_dir.h"
 
 namespace kv::fix::test {
@@ -21,7 +21,7 @@ inline constexpr const char* kAnn = "S-1-5-21-7000000001-7000000002-7000000003-1
 class FixInstallation {
  public:
   FixInstallation() {
-    platform::buildImage(std::filesystem::path(KV_TEST_DATA) / "images" / "fixes", drive());
+    kv::test::copyBuiltInstallation(kv::test::imageDescription("fixes"), drive());
     reopen();
   }
 

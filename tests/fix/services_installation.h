@@ -1,4 +1,4 @@
-// The "services" test installation, built afresh into a temporary folder
+// The "services" test installation, copied into a temporary folder
 // and opened as a target the fix may write.
 #pragma once
 
@@ -6,8 +6,8 @@
 #include <memory>
 
 #include "fix/removal_target.h"
-#include "platform/image_builder.h"
 #include "platform/windows_target.h"
+#include "support/built_installations.h"
 #include "support/temp_dir.h"
 
 namespace kv::fix::test {
@@ -15,7 +15,7 @@ namespace kv::fix::test {
 class ServicesInstallation {
  public:
   ServicesInstallation() {
-    platform::buildImage(std::filesystem::path(KV_TEST_DATA) / "images" / "services", drive());
+    kv::test::copyBuiltInstallation(kv::test::imageDescription("services"), drive());
     reopen();
   }
 

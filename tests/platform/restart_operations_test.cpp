@@ -2,9 +2,9 @@
 // keeps it, next to what other programs already scheduled.
 #include <gtest/gtest.h>
 
-#include "platform/image_builder.h"
 #include "platform/restart_operations.h"
 #include "platform/windows_target.h"
+#include "support/built_installations.h"
 #include "support/temp_dir.h"
 
 namespace kv::platform {
@@ -15,7 +15,7 @@ using namespace std::string_literals;
 
 TEST(RestartOperations, AppendsToTheControlSetInUseAndKeepsOtherEntries) {
   test::TempDir dir;
-  buildImage(fs::path(KV_TEST_DATA) / "images" / "win7x64", dir.path() / "C");
+  test::copyBuiltInstallation(test::imageDescription("win7x64"), dir.path() / "C");
   const TargetOptions options{dir.path() / "C", {}, "", dir.path() / "copies"};
   const std::string key = "SYSTEM\\ControlSet001\\Control\\Session Manager";
   {

@@ -7,9 +7,9 @@
 #include <ostream>
 
 #include "platform/file_ops.h"
-#include "platform/image_builder.h"
 #include "platform/text_codec.h"
 #include "platform/windows_target.h"
+#include "support/built_installations.h"
 #include "support/temp_dir.h"
 #include "support/tree_snapshot.h"
 
@@ -25,7 +25,7 @@ constexpr const char* kCarol = "S-1-5-21-4444444444-5555555555-6666666666-1003";
 class Installation {
  public:
   explicit Installation(const char* name) {
-    buildImage(fs::path(KV_TEST_DATA) / "images" / name, dir_.path() / "C");
+    test::copyBuiltInstallation(test::imageDescription(name), dir_.path() / "C");
   }
   WindowsTarget open(const std::string& user = "") const {
     return WindowsTarget(TargetOptions{dir_.path() / "C", {}, user, dir_.path() / "copies"});
@@ -169,7 +169,7 @@ TEST(WindowsTarget, OnlyTheCurrentUsersHiveWhenOtherUsersAreLeftOut) {
 TEST(WindowsTarget, FurtherInstallationOnAnotherDrive) {
   const Installation image("win7x64");
   test::TempDir other;
-  buildImage(fs::path(KV_TEST_DATA) / "images" / "xp32", other.path() / "D");
+  test::copyBuiltInstallation(test::imageDescription("xp32"), other.path() / "D");
   WindowsTarget target(TargetOptions{image.root(), {{'D', other.path() / "D"}}, "", image.copies()});
   EXPECT_TRUE(target.installations().empty());
   target.mountOtherInstallations();

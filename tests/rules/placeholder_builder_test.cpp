@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/image_builder.h"
 #include "platform/windows_target.h"
 #include "rules/placeholder_builder.h"
 #include "rules/placeholder_expansion.h"
+#include "support/built_installations.h"
 #include "support/temp_dir.h"
 
 namespace kv::rules {
@@ -22,8 +22,8 @@ using Texts = std::vector<std::string>;
 class Images {
  public:
   Images() {
-    platform::buildImage(fs::path(KV_TEST_DATA) / "images" / "shellfolders", dir_.path() / "C");
-    platform::buildImage(fs::path(KV_TEST_DATA) / "images" / "xp32", dir_.path() / "D");
+    test::copyBuiltInstallation(test::imageDescription("shellfolders"), dir_.path() / "C");
+    test::copyBuiltInstallation(test::imageDescription("xp32"), dir_.path() / "D");
   }
   // With D: the XP installation there is mounted beside the one on C:.
   std::unique_ptr<platform::WindowsTarget> open(const char* systemDrive, bool withD) const {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/image_builder.h"
 #include "platform/windows_target.h"
+#include "support/built_installations.h"
 #include "support/temp_dir.h"
 
 namespace kv::scan {
@@ -39,7 +39,7 @@ class RegistryLocations : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     dir_ = std::make_unique<test::TempDir>();
-    platform::buildImage(fs::path(KV_TEST_DATA) / "images" / "win7x64", dir_->path() / "C");
+    test::copyBuiltInstallation(test::imageDescription("win7x64"), dir_->path() / "C");
     target_ = std::make_unique<platform::WindowsTarget>(
         platform::TargetOptions{dir_->path() / "C", {}, "", dir_->path() / "copies"});
   }

@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/image_builder.h"
 #include "platform/windows_target.h"
 #include "rules/placeholder_expansion.h"
 #include "rules/rule_file_processor.h"
@@ -21,6 +20,7 @@
 #include "scan/registry_evaluators.h"
 #include "scan/result_lines.h"
 #include "scan/scan_context.h"
+#include "support/built_installations.h"
 #include "support/temp_dir.h"
 
 namespace kv::scan::test {
@@ -30,11 +30,11 @@ namespace fs = std::filesystem;
 inline constexpr const char* kAnn = "S-1-5-21-7000000001-7000000002-7000000003-1001";
 inline constexpr const char* kBen = "S-1-5-21-7000000001-7000000002-7000000003-1002";
 
-// An installation built once from tests/data/images/<name>.
+// A copy of the installation built from tests/data/images/<name>.
 class Installation {
  public:
   explicit Installation(const std::string& name) {
-    platform::buildImage(fs::path(KV_TEST_DATA) / "images" / name, drive());
+    kv::test::copyBuiltInstallation(kv::test::imageDescription(name), drive());
     target_ =
         std::make_unique<platform::WindowsTarget>(platform::TargetOptions{drive(), {}, "", dir_.path() / "copies"});
   }
@@ -118,7 +118,7 @@ class RuleScan : public rules::RuleScanHost {
 };
 
 // A test suite over the "regrules" installation (Windows 7, 64-bit, users Ann
-// and Ben), built once per suite; each test scans afresh.
+// and Ben), copied once per suite; each test scans afresh.
 class RegrulesSuite : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { installation_ = std::make_unique<Installation>("regrules"); }

@@ -2,7 +2,6 @@
 
 #include <fstream>
 #include <functional>
-#include <iterator>
 
 namespace kv::test {
 namespace fs = std::filesystem;
@@ -18,8 +17,12 @@ std::string describe(const fs::directory_entry& entry) {
     case fs::file_type::directory:
       return "folder";
     case fs::file_type::regular: {
+      // Read in one go: trees may hold the program's large executables.
       std::ifstream in(entry.path(), std::ios::binary);
-      const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const auto size = entry.file_size(ec);
+      std::string content(ec ? 0 : size, '\0');
+      in.read(content.data(), static_cast<std::streamsize>(content.size()));
+      content.resize(static_cast<std::size_t>(in.gcount()));
       return "file of " + std::to_string(content.size()) + " bytes, digest " +
              std::to_string(std::hash<std::string>{}(content));
     }

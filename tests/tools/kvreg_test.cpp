@@ -8,9 +8,9 @@
 #include <string>
 
 #include "core/target_lock.h"
-#include "platform/image_builder.h"
 #include "platform/reg_text.h"
 #include "platform/text_codec.h"
+#include "support/built_installations.h"
 #include "support/real_fixtures.h"
 #include "support/reg_canonical.h"
 #include "support/temp_dir.h"
@@ -221,7 +221,7 @@ TEST(Kvreg, ImportStopsWhileAnotherRunHoldsTheTarget) {
 TEST(Kvreg, LinkedProfileIsNeitherReadNorWritten) {
   test::TempDir dir;
   const fs::path drive = dir.path() / "C";
-  platform::buildImage(fs::path(KV_TEST_DATA) / "images" / "win7x64", drive);
+  test::copyBuiltInstallation(test::imageDescription("win7x64"), drive);
   const fs::path outside = dir.path() / "outside";
   fs::create_directories(outside);
   fs::rename(drive / "Users/Bob", outside / "Bob");

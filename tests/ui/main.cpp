@@ -1,12 +1,13 @@
 // The window's tests run on Qt's offscreen platform, in an environment of
 // their own: whatever the start-up registers on the host (file types, the
-// autostart entry) lands in a temporary folder.
+// autostart entry) lands in a temporary folder. Each test has a time limit.
 #include <QApplication>
 #include <cstdlib>
 
 #include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
+#include "test_time_limit.h"
 
 int main(int argc, char** argv) {
   const kv::test::TempDir home;
@@ -15,5 +16,11 @@ int main(int argc, char** argv) {
     setenv(name, (home.path() / name).c_str(), 1);
   QApplication app(argc, argv);
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  // Below ctest's limit, above the minute the tests' own waits allow.
+  kv::test::TestTimeLimit limit(std::chrono::minutes(3));
+  ::testing::TestEventListeners& listeners = ::testing::UnitTest::GetInstance()->listeners();
+  listeners.Append(&limit);
+  const int result = RUN_ALL_TESTS();
+  listeners.Release(&limit);
+  return result;
 }

@@ -27,7 +27,8 @@ class PageInventoryTest : public WindowTest {
   // show results, fixed items and their backups.
   void scanAndFixOneProduct(const std::string& product) {
     trigger("aCheckAll");
-    ASSERT_TRUE(waitUntil([this] { return session().scanEnded && !window().resultsPage().busy(); }));
+    ASSERT_TRUE(waitUntil([this] { return session().scanEnded && !window().resultsPage().busy(); }))
+        << "the scan did not end";
     trigger("aResultsDeselect");
     ui::TResultsModel& model = window().resultsPage().model();
     for (int row = 0; row < model.rowCount(); ++row) {

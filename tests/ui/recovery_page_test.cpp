@@ -25,7 +25,11 @@ class RecoveryPageTest : public WindowTest {
   // results page would.
   void fixProduct(const std::string& product) {
     ASSERT_FALSE(core::startScan(session()));
-    session().scanThread->WaitFor();
+    // Serves the scan's calls until it has ended.
+    ASSERT_TRUE(waitUntil([this] {
+      session().calls.servePending();
+      return session().scanThread->state() == scan::TScanThread::Done;
+    })) << "the scan did not end";
     bool found = false;
     for (const auto id : session().resultsTree.topLevel()) {
       const auto& node = session().resultsTree.node(id);

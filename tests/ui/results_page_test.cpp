@@ -41,7 +41,7 @@ class ResultsPageTest : public WindowTest {
 
   void scan() {
     trigger("aCheckAll");
-    ASSERT_TRUE(waitUntil([this] { return session().scanEnded && !page().busy(); }));
+    ASSERT_TRUE(waitUntil([this] { return session().scanEnded && !page().busy(); })) << "the scan did not end";
   }
   const scan::ResultsTree::Node& node(const QModelIndex& index) { return tree().node(model().nodeAt(index)); }
   QModelIndex productRow(const std::string& name) {
@@ -273,7 +273,7 @@ TEST_F(ResultsPageTest, ARunningScanRefusesClosingAndASecondStart) {
   ASSERT_TRUE(waitUntil([&] {
     mirrored = mirrored && mirrorsTree(model(), tree());
     return session().scanEnded && !page().busy();
-  }));
+  })) << "the resumed scan did not end";
   EXPECT_TRUE(mirrored) << "rows went elsewhere than the tree put their nodes";
   EXPECT_EQ(session().scanThread.get(), first);
   EXPECT_TRUE(enabled("aExit"));

@@ -5,6 +5,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <chrono>
+
 #include "core/unattended_waits.h"
 #include "platform/registry.h"
 #include "ui/countdown_window.h"
@@ -22,15 +24,18 @@ class UnattendedWindowTest : public WindowTest {
   void noReminder() { session().settings.WriteSetting("Automation\\WebUpdate\\RemindUpdate", false); }
 
   // Presses the button of that name in the modal window once it is open;
-  // a scan may run before it opens.
+  // a scan may run before it opens. Fails when it has not opened within a
+  // minute.
   static void pressWhenOpen(const char* button) {
     auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, button] {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    QObject::connect(poll, &QTimer::timeout, [poll, button, deadline] {
       QWidget* modal = QApplication::activeModalWidget();
       auto* found = modal ? modal->findChild<QPushButton*>(QString::fromLatin1(button)) : nullptr;
-      if (!found) return;
+      if (!found && std::chrono::steady_clock::now() < deadline) return;
       poll->deleteLater();
-      found->click();
+      if (found) found->click();
+      else ADD_FAILURE() << "no window with the button " << button << " opened within a minute";
     });
     poll->start(20);
   }

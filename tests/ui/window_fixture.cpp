@@ -53,14 +53,15 @@ WindowTest::~WindowTest() {
 
 void WindowTest::trigger(const char* action) { ui::findAction(*window_, action)->trigger(); }
 
-bool WindowTest::waitUntil(const std::function<bool()>& done, int seconds) {
+::testing::AssertionResult WindowTest::waitUntil(const std::function<bool()>& done, int seconds) {
   QElapsedTimer timer;
   timer.start();
   while (!done()) {
-    if (timer.elapsed() > seconds * 1000) return false;
+    if (timer.elapsed() > seconds * 1000)
+      return ::testing::AssertionFailure() << "still waiting after " << seconds << " s";
     QApplication::processEvents(QEventLoop::AllEvents, 20);
   }
-  return true;
+  return ::testing::AssertionSuccess();
 }
 
 }  // namespace kv::test

@@ -34,9 +34,9 @@ class WindowTest : public ::testing::Test {
   ui::TformMain& window() { return *window_; }
   // Triggers the action of that object name.
   void trigger(const char* action);
-  // Runs the event loop until `done` holds or `seconds` passed; false when
-  // it timed out.
-  bool waitUntil(const std::function<bool()>& done, int seconds = 60);
+  // Runs the event loop until `done` holds; fails, saying so, when it still
+  // does not after `seconds`.
+  ::testing::AssertionResult waitUntil(const std::function<bool()>& done, int seconds = 60);
 
   TempDir dir_;
   ScriptedAsker* asker_ = nullptr;  // owned by the session
