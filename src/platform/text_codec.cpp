@@ -160,11 +160,27 @@ iconv_t openCodePage(unsigned codePage, bool toCodePage) {
 
 // Windows compares names by upper-casing each UTF-16 unit on its own, so only
 // BMP characters change. The mapping comes from the C.UTF-8 locale's tables.
+// Freed again when the program, or a component library holding its own copy,
+// is unloaded.
+class Utf8Locale {
+ public:
+  Utf8Locale() : handle_(newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{})) {}
+  ~Utf8Locale() {
+    if (handle_ != locale_t{}) freelocale(handle_);
+  }
+  Utf8Locale(const Utf8Locale&) = delete;
+  Utf8Locale& operator=(const Utf8Locale&) = delete;
+  locale_t handle() const { return handle_; }
+
+ private:
+  locale_t handle_;
+};
+
 char32_t upcase(char32_t cp) {
-  static const locale_t utf8Locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t{});
+  static const Utf8Locale utf8Locale;
   if (cp < 0x80) return (cp >= 'a' && cp <= 'z') ? cp - 0x20 : cp;
-  if (cp >= 0x10000 || utf8Locale == locale_t{}) return cp;
-  const auto upper = static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), utf8Locale));
+  if (cp >= 0x10000 || utf8Locale.handle() == locale_t{}) return cp;
+  const auto upper = static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), utf8Locale.handle()));
   return upper < 0x10000 ? upper : cp;
 }
 
