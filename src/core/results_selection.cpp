@@ -24,7 +24,7 @@ bool addOnce(std::vector<std::string>& list, std::string entry) {
 bool ResultsSelection::HasCheckBox(NodeId id) const {
   const scan::ResultsTree::Node& node = tree_.node(id);
   if (!node.hasCheckBox) return false;
-  if (!node.isProduct()) return node.item->FCheckable;
+  if (!node.isProduct()) return node.item->checkable;
   if (excludedProducts_.contains(id)) return false;
   return std::any_of(node.children.begin(), node.children.end(),
                      [this](NodeId child) { return HasCheckBox(child); });
@@ -69,7 +69,7 @@ bool ResultsSelection::isDetection(NodeId id) const {
 void ResultsSelection::uncheckForGood(NodeId result) {
   tree_.SetChecked(result, false);
   scan::TMyScanResult& item = *tree_.node(result).item;
-  item.FCheckable = false;
+  item.checkable = false;
   item.FChecked = false;
 }
 
@@ -109,8 +109,8 @@ ResultsMenuState resultsMenuState(const scan::ResultsTree& tree, std::optional<s
   const scan::TMyScanResult& item = *node.item;
   if (item.FMainType == scan::mtUnknown || item.FFixType == scan::ftStatus) return state;
   state.selectProduct = true;
-  state.excludeProduct = item.FCheckable;
-  state.excludeDetection = item.FCheckable;
+  state.excludeProduct = item.checkable;
+  state.excludeDetection = item.checkable;
   if (const char* setting = helperSetting(item.FFixType)) {
     state.jumpToLocation = true;
     state.openWithHelper = settings.ReadSetting(setting, false);

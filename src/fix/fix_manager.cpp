@@ -12,7 +12,7 @@
 
 namespace kv::fix {
 
-TFixManager::TFixManager(RemovalTarget removal) : FRemoval(removal), FRecoverManager(removal.target) {}
+TFixManager::TFixManager(RemovalTarget removal) : removal_(removal), FRecoverManager(removal.target) {}
 
 void TFixManager::SetDataFolder(const std::filesystem::path& folder) {
   FDataFolder = folder;
@@ -35,11 +35,11 @@ void TFixManager::SetKeepLists(std::vector<std::string> extensions, std::vector<
   FKeepLinks = std::move(links);
 }
 
-std::vector<std::string> TFixManager::TakeProblems() { return std::exchange(FProblems, {}); }
-std::vector<std::string> TFixManager::TakeScheduled() { return std::exchange(FScheduled, {}); }
+std::vector<std::string> TFixManager::TakeProblems() { return std::exchange(problems_, {}); }
+std::vector<std::string> TFixManager::TakeScheduled() { return std::exchange(scheduled_, {}); }
 
 std::shared_ptr<platform::HiveFile> TFixManager::HiveOf(const scan::TMyScanResult& item) const {
-  for (const auto& [changed, hive] : FChangedHives)
+  for (const auto& [changed, hive] : changedHives_)
     if (changed == &item) return hive;
   return nullptr;
 }
@@ -63,35 +63,35 @@ bool TFixManager::finish(scan::TMyScanResult& item, const StepOutcome& outcome) 
   }
   item.FStatus = scan::srsDone;
   item.FChecked = false;
-  item.FCheckable = false;
+  item.checkable = false;
   return true;
 }
 
 bool TFixManager::fail(scan::TMyScanResult& item, const std::string& why) {
   item.FStatus = scan::srsError;
-  FProblems.push_back(item.FProduct + ": " + item.DisplayName() + ": " + why);
+  problems_.push_back(item.FProduct + ": " + item.DisplayName() + ": " + why);
   return false;
 }
 
 bool TFixManager::backup(scan::TMyScanResult& item, TBackupKind kind, bool wanted) {
   if (!wanted) return true;
   if (kind == TBackupKind::Registry)
-    if (const std::string refusal = WriteRefusalOfResult(FRemoval.target.registry(), item); !refusal.empty())
+    if (const std::string refusal = WriteRefusalOfResult(removal_.target.registry(), item); !refusal.empty())
       return fail(item, "not changed: " + refusal);
   const BackupOutcome outcome = FRecoverManager.BackupResult(kind, item);
   // Nothing may be lost: without the backup the item stays as it is.
   if (!outcome.ok() && !outcome.sourceMissing) return fail(item, "not changed, as its backup failed: " + outcome.failure);
-  if (!outcome.archive.empty()) FArchives.emplace_back(&item, outcome.archive);
+  if (!outcome.archive.empty()) archives_.emplace_back(&item, outcome.archive);
   return true;
 }
 
 void TFixManager::discardBackup(const scan::TMyScanResult& item) {
-  const auto kept = std::find_if(FArchives.begin(), FArchives.end(), [&](const auto& a) { return a.first == &item; });
-  if (kept == FArchives.end()) return;
+  const auto kept = std::find_if(archives_.begin(), archives_.end(), [&](const auto& a) { return a.first == &item; });
+  if (kept == archives_.end()) return;
   std::error_code error;
   std::filesystem::remove(kept->second, error);
-  if (error) FProblems.push_back("cannot delete the backup " + kept->second.string() + ": " + error.message());
-  FArchives.erase(kept);
+  if (error) problems_.push_back("cannot delete the backup " + kept->second.string() + ": " + error.message());
+  archives_.erase(kept);
 }
 
 void TFixManager::noteHive(const scan::TMyScanResult& item, platform::RegRoot root, const std::string& key,
@@ -100,8 +100,8 @@ void TFixManager::noteHive(const scan::TMyScanResult& item, platform::RegRoot ro
   // A key about to be created lies in the hive of its nearest existing parent.
   platform::KeyPath path = platform::splitKeyPath(key);
   for (;;) {
-    if (const auto at = FRemoval.target.registry().locate(root, platform::joinKeyPath(path), view)) {
-      FChangedHives.emplace_back(&item, at->hive);
+    if (const auto at = removal_.target.registry().locate(root, platform::joinKeyPath(path), view)) {
+      changedHives_.emplace_back(&item, at->hive);
       return;
     }
     if (path.empty()) return;
@@ -110,19 +110,19 @@ void TFixManager::noteHive(const scan::TMyScanResult& item, platform::RegRoot ro
 }
 
 StepOutcome TFixManager::deleteFile(const std::string& path) {
-  const DeletionOutcome outcome = DeleteFileForced(FRemoval, path);
-  if (outcome.result == DeletionResult::ScheduledAtRestart) FScheduled.push_back(outcome.scheduledPath);
+  const DeletionOutcome outcome = DeleteFileForced(removal_, path);
+  if (outcome.result == DeletionResult::ScheduledAtRestart) scheduled_.push_back(outcome.scheduledPath);
   if (outcome.done()) return StepOutcome::done();
   std::string why;
   for (const auto& failure : outcome.failures) why += (why.empty() ? "" : "; ") + failure.message();
   // Still there under its name: neither deleted nor renamed.
-  const platform::FileOps files(FRemoval.target.drives());
+  const platform::FileOps files(removal_.target.drives());
   if (files.state(path) == platform::PathState::Exists) return StepOutcome::refused(why);
   return StepOutcome::failed(why);
 }
 
 std::string TFixManager::solveEnv(const std::string& text) const {
-  return FRemoval.tools ? FRemoval.tools->SolveEnv(text) : text;
+  return removal_.tools ? removal_.tools->SolveEnv(text) : text;
 }
 
 }  // namespace kv::fix

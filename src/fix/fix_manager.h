@@ -33,9 +33,9 @@ class TFixManager {
   // From the exclusion lists: the file-dialog history keeps subkeys of these
   // names, the Run-dialog history values whose data holds one of the links.
   void SetKeepLists(std::vector<std::string> extensions, std::vector<std::string> links);
-  void SetCreateHostsBackups(bool on) { FCreateHostsBackups = on; }
+  void SetCreateHostsBackups(bool on) { createHostsBackups_ = on; }
   // Where a threat service's key export goes before it is neutralised.
-  void SetServiceBackups(const std::filesystem::path& folder) { FServiceBackups = folder; }
+  void SetServiceBackups(const std::filesystem::path& folder) { serviceBackups_ = folder; }
 
   TRecoverManager& RecoverManager() { return FRecoverManager; }
 
@@ -90,22 +90,22 @@ class TFixManager {
   StepOutcome trackDirectory(scan::TMyScanResult& item, bool shred);
   StepOutcome trackBackupFile(scan::TMyScanResult& item);
 
-  RemovalTarget FRemoval;
+  RemovalTarget removal_;
   std::filesystem::path FBackupsFolder;
   TRecoverManager FRecoverManager;
   std::filesystem::path FDataFolder;
   std::filesystem::path FProgramFolder;
   std::filesystem::path FRecoveryFolder;
-  std::filesystem::path FServiceBackups;
+  std::filesystem::path serviceBackups_;
   std::vector<std::string> FKeepExtensions;
   std::vector<std::string> FKeepLinks;
-  bool FCreateHostsBackups = true;
-  std::vector<std::string> FProblems;
-  std::vector<std::string> FScheduled;
-  std::vector<std::pair<const scan::TMyScanResult*, std::shared_ptr<platform::HiveFile>>> FChangedHives;
-  std::vector<std::pair<const scan::TMyScanResult*, std::filesystem::path>> FArchives;
+  bool createHostsBackups_ = true;
+  std::vector<std::string> problems_;
+  std::vector<std::string> scheduled_;
+  std::vector<std::pair<const scan::TMyScanResult*, std::shared_ptr<platform::HiveFile>>> changedHives_;
+  std::vector<std::pair<const scan::TMyScanResult*, std::filesystem::path>> archives_;
   // Hosts files saved by this run, folded: only the first save keeps a copy.
-  std::set<std::string> FHostsSaved;
+  std::set<std::string> hostsSaved_;
 };
 
 }  // namespace kv::fix

@@ -69,13 +69,13 @@ FixRunReport TFixManager::RunFix(scan::TMyScanResultsList& results, scan::Result
                                  const FixRunSettings& settings, const FixQuestion& ask,
                                  const scan::ScanStatistics* statistics) {
   FixRunReport report;
-  FCreateHostsBackups = settings.createHostsBackups;
-  if (!settings.serviceBackups.empty()) FServiceBackups = settings.serviceBackups;
-  FChangedHives.clear();
-  FArchives.clear();
-  FHostsSaved.clear();
-  FProblems.clear();
-  FScheduled.clear();
+  createHostsBackups_ = settings.createHostsBackups;
+  if (!settings.serviceBackups.empty()) serviceBackups_ = settings.serviceBackups;
+  changedHives_.clear();
+  archives_.clear();
+  hostsSaved_.clear();
+  problems_.clear();
+  scheduled_.clear();
 
   if (settings.confirmation && !settings.autoFix && !settings.dontAsk && !settings.taskbarHide && ask &&
       !ask("ResultsFixConfirmation")) {
@@ -106,7 +106,7 @@ FixRunReport TFixManager::RunFix(scan::TMyScanResultsList& results, scan::Result
 
   // Registry changes count only once their hive is on disk.
   std::map<platform::HiveFile*, std::string> failedHives;
-  for (const auto& hive : FRemoval.target.registry().hives()) {
+  for (const auto& hive : removal_.target.registry().hives()) {
     if (!hive->dirty()) continue;
     try {
       hive->commit();
@@ -124,8 +124,8 @@ FixRunReport TFixManager::RunFix(scan::TMyScanResultsList& results, scan::Result
     if (item->FStatus != scan::srsDone) continue;
     item->FStatus = scan::srsError;
     item->FChecked = true;
-    item->FCheckable = true;
-    FProblems.push_back(described(*item) + ": the change was not saved: " + failed->second);
+    item->checkable = true;
+    problems_.push_back(described(*item) + ": the change was not saved: " + failed->second);
   }
 
   for (scan::TMyScanResult* item : attempted) {
@@ -144,14 +144,14 @@ FixRunReport TFixManager::RunFix(scan::TMyScanResultsList& results, scan::Result
     }
   }
   tree.ShowFixResults();
-  for (std::string& problem : FProblems) report.problems.push_back(std::move(problem));
-  FProblems.clear();
-  for (std::string& scheduled : FScheduled) report.leftForRestart.push_back(std::move(scheduled));
-  FScheduled.clear();
+  for (std::string& problem : problems_) report.problems.push_back(std::move(problem));
+  problems_.clear();
+  for (std::string& scheduled : scheduled_) report.leftForRestart.push_back(std::move(scheduled));
+  scheduled_.clear();
 
   if (settings.writeFixLog) {
     scan::ReportOptions options;
-    options.fileProperties = scan::targetFileProperties(FRemoval.target.drives());
+    options.fileProperties = scan::targetFileProperties(removal_.target.drives());
     try {
       report.fixLog = writeFixLog(results, options, settings, std::time(nullptr));
     } catch (const std::exception& e) {

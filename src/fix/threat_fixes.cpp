@@ -65,7 +65,7 @@ bool isPlainFileName(const std::string& name) {
 }  // namespace
 
 bool TFixManager::FixThreatItem(TMyScanResult& item, bool makeBackup) {
-  if (!item.FCheckable || item.FStatus == scan::srsDone || item.FMainType != scan::mtTarvex)
+  if (!item.checkable || item.FStatus == scan::srsDone || item.FMainType != scan::mtTarvex)
     return item.FStatus != scan::srsError;
   if (isBrowserFixType(item.FFixType)) return true;
   const auto backed = [&](TBackupKind kind) { return backup(item, kind, makeBackup); };
@@ -82,7 +82,7 @@ bool TFixManager::FixThreatItem(TMyScanResult& item, bool makeBackup) {
       return backed(TBackupKind::File) && finish(item, threatFile(item));
     case scan::ftDirectory:
       return backed(TBackupKind::Directory) &&
-             finish(item, folderOutcome(DeleteFolderTree(FRemoval.target, item.FPath)));
+             finish(item, folderOutcome(DeleteFolderTree(removal_.target, item.FPath)));
     case scan::ftReplaceFile:
       return backed(TBackupKind::File) && finish(item, threatReplaceFile(item));
     case scan::ftMoveFile:
@@ -98,14 +98,14 @@ bool TFixManager::FixThreatItem(TMyScanResult& item, bool makeBackup) {
     case scan::ftRASEntry:
       return true;
     default:
-      FProblems.push_back("Internal eror: No kill info for TTarvexFixType (" + scan::FixTypeName(item.FFixType) +
+      problems_.push_back("Internal eror: No kill info for TTarvexFixType (" + scan::FixTypeName(item.FFixType) +
                           ") in mtTarvex (" + item.FProduct + ")");
       return item.FStatus != scan::srsError;
   }
 }
 
 StepOutcome TFixManager::threatRegistryRule(TMyScanResult& item) {
-  platform::Registry& registry = FRemoval.target.registry();
+  platform::Registry& registry = removal_.target.registry();
   const auto root = platform::parseRootName(item.InfoValue("RootKey"));
   if (root) noteHive(item, *root, item.InfoValue("Path"), viewOfResult(item));
   return ApplyRegistryRule(registry, item);
@@ -113,7 +113,7 @@ StepOutcome TFixManager::threatRegistryRule(TMyScanResult& item) {
 
 StepOutcome TFixManager::threatRegistryValue(TMyScanResult& item) {
   if (isRuleDriven(item)) return threatRegistryRule(item);
-  platform::Registry& registry = FRemoval.target.registry();
+  platform::Registry& registry = removal_.target.registry();
   const platform::RegView view = viewOfResult(item);
   const std::string where = platform::rootLongName(item.FRootKey) + "\\" + item.FKey;
   if (!registry.keyExists(item.FRootKey, item.FKey, view)) return StepOutcome::refused("the key " + where + " does not exist");
@@ -133,19 +133,19 @@ StepOutcome TFixManager::threatRegistryKey(TMyScanResult& item) {
     // The service's key is exported and the service kept from starting
     // before the key goes, so that nothing starts it in between.
     std::error_code error;
-    std::filesystem::create_directories(FServiceBackups, error);
+    std::filesystem::create_directories(serviceBackups_, error);
     std::string fileName = item.InfoValue("Key");
     std::replace_if(fileName.begin(), fileName.end(), [](char c) { return c == '/' || c == '\\' || c == ':'; }, '_');
     const ServiceNeutralisation neutralised =
-        NeutraliseService(FRemoval, item.InfoValue("Key"), scan::parseServiceActions(item.InfoValue(scan::kServiceActionsInfo)),
-                          FServiceBackups / ("Service " + fileName + ".reg"));
+        NeutraliseService(removal_, item.InfoValue("Key"), scan::parseServiceActions(item.InfoValue(scan::kServiceActionsInfo)),
+                          serviceBackups_ / ("Service " + fileName + ".reg"));
     if (!neutralised.backedUp())
       return StepOutcome::failed("the service's key could not be exported: " +
                                  (neutralised.steps.empty() ? std::string() : neutralised.steps.front().detail));
-    if (!neutralised.warning.empty()) FProblems.push_back(neutralised.warning);
+    if (!neutralised.warning.empty()) problems_.push_back(neutralised.warning);
   }
   if (isRuleDriven(item)) return threatRegistryRule(item);
-  platform::Registry& registry = FRemoval.target.registry();
+  platform::Registry& registry = removal_.target.registry();
   const platform::RegView view = viewOfResult(item);
   const std::string key = keyAndName(item.FKey, item.FValue);
   const std::string where = platform::rootLongName(item.FRootKey) + "\\" + key;
@@ -164,7 +164,7 @@ StepOutcome TFixManager::threatRegistryChange(TMyScanResult& item) {
     item.SetInfoValue("VerifyData", solveEnv(item.InfoValue("VerifyData")));
     return threatRegistryRule(item);
   }
-  platform::Registry& registry = FRemoval.target.registry();
+  platform::Registry& registry = removal_.target.registry();
   const platform::RegView view = viewOfResult(item);
   const NameAndData change = splitChange(item.FValue);
   const std::string where = platform::rootLongName(item.FRootKey) + "\\" + item.FKey;
@@ -191,12 +191,12 @@ StepOutcome TFixManager::threatFile(TMyScanResult& item) {
   if (equals == std::string::npos || !platform::equalsNoCase(item.FValue.substr(0, equals), "INI"))
     return StepOutcome::done();
   int removed = 0;
-  return RemoveIniEntriesContaining(FRemoval.target, path, item.FValue.substr(equals + 1), removed);
+  return RemoveIniEntriesContaining(removal_.target, path, item.FValue.substr(equals + 1), removed);
 }
 
 StepOutcome TFixManager::threatReplaceFile(TMyScanResult& item) {
   const std::string path = filePath(item);
-  const platform::FileOps files(FRemoval.target.drives());
+  const platform::FileOps files(removal_.target.drives());
   if (files.state(path) != platform::PathState::Exists) return StepOutcome::refused("the file " + path + " does not exist");
   if (!isPlainFileName(item.FFilename)) return StepOutcome::refused("no replacement for the file name " + item.FFilename);
   const std::filesystem::path dummy = FProgramFolder / "Dummies" / ("dummy." + item.FFilename);
@@ -215,21 +215,21 @@ StepOutcome TFixManager::threatReplaceFile(TMyScanResult& item) {
 StepOutcome TFixManager::threatMoveFile(TMyScanResult& item) {
   const std::string path = filePath(item);
   TerminateFileProcesses(path);
-  const platform::FileOps files(FRemoval.target.drives());
+  const platform::FileOps files(removal_.target.drives());
   if (const auto moved = files.move(path, item.FValue); !moved) return StepOutcome::failed(moved.error().message());
   return StepOutcome::done();
 }
 
 StepOutcome TFixManager::threatHostRedirect(TMyScanResult& item) {
   try {
-    platform::THostsFile hosts(FRemoval.target.drives(), item.FFilename, FRemoval.target.ansiCodePage());
+    platform::THostsFile hosts(removal_.target.drives(), item.FFilename, removal_.target.ansiCodePage());
     if (!hosts.HasHost(item.FKey)) return StepOutcome::done();
     if (hosts.RemoveHostAt(item.FKey, item.FValue) == 0)
       return StepOutcome::failed("no line of " + item.FFilename + " maps " + item.FKey + " to " + item.FValue);
     // The first save of the run keeps the file as the scan found it; later
     // ones would keep what this run already changed.
-    const bool firstSave = FHostsSaved.insert(platform::foldCase(hosts.FileName())).second;
-    hosts.Save(true, FCreateHostsBackups && firstSave);
+    const bool firstSave = hostsSaved_.insert(platform::foldCase(hosts.FileName())).second;
+    hosts.Save(true, createHostsBackups_ && firstSave);
   } catch (const std::exception& e) {
     return StepOutcome::failed(e.what());
   }
@@ -245,7 +245,7 @@ StepOutcome TFixManager::threatWinsock(TMyScanResult& item) {
 StepOutcome TFixManager::threatIniRule(TMyScanResult& item) {
   if (item.InfoValue("Action").empty() || item.InfoValue("Filename").empty())
     return StepOutcome::failed("the result carries no INI rule");
-  return ApplyIniRule(FRemoval.target, item);
+  return ApplyIniRule(removal_.target, item);
 }
 
 }  // namespace kv::fix

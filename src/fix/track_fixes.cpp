@@ -60,7 +60,7 @@ bool TFixManager::FixTrackItem(TMyScanResult& item, bool makeBackup, bool shred)
   std::error_code error;
   if (!FBackupsFolder.empty()) std::filesystem::create_directories(FBackupsFolder, error);
   const auto backed = [&](TBackupKind kind) { return backup(item, kind, makeBackup); };
-  const platform::FileOps files(FRemoval.target.drives());
+  const platform::FileOps files(removal_.target.drives());
   const std::string path = item.FPath + item.FFilename;
   switch (item.FFixType) {
     case scan::ftStatus:
@@ -86,7 +86,7 @@ bool TFixManager::FixTrackItem(TMyScanResult& item, bool makeBackup, bool shred)
       const auto win = platform::WinPath::parse(path);
       if (!win || !platform::equalsNoCase(win->extension(), ".js")) return item.FStatus != scan::srsError;
       if (files.state(path) != platform::PathState::Exists) return fail(item, "the file " + path + " does not exist");
-      return backed(TBackupKind::File) && finish(item, CleanPrefsFile(FRemoval.target.drives(), path));
+      return backed(TBackupKind::File) && finish(item, CleanPrefsFile(removal_.target.drives(), path));
     }
     case scan::ftBackupFile:
       return finish(item, trackBackupFile(item));
@@ -96,7 +96,7 @@ bool TFixManager::FixTrackItem(TMyScanResult& item, bool makeBackup, bool shred)
 }
 
 StepOutcome TFixManager::trackRegistryValue(TMyScanResult& item) {
-  platform::Registry& registry = FRemoval.target.registry();
+  platform::Registry& registry = removal_.target.registry();
   const platform::RegView view = viewOfResult(item);
   if (!registry.keyExists(item.FRootKey, item.FKey, view)) return StepOutcome::done();
   noteHive(item, item.FRootKey, item.FKey, view);
@@ -109,7 +109,7 @@ StepOutcome TFixManager::trackRegistryValue(TMyScanResult& item) {
 }
 
 StepOutcome TFixManager::trackRegistryKey(TMyScanResult& item) {
-  platform::Registry& registry = FRemoval.target.registry();
+  platform::Registry& registry = removal_.target.registry();
   const platform::RegView view = viewOfResult(item);
   const std::string key = joinKey(item.FKey, item.FValue);
   const std::string where = platform::rootLongName(item.FRootKey) + "\\" + key;
@@ -154,7 +154,7 @@ StepOutcome TFixManager::trackRegistryKey(TMyScanResult& item) {
 
 StepOutcome TFixManager::trackDirectory(TMyScanResult& item, bool shred) {
   const std::string folder = withBackslash(item.FPath);
-  const platform::FileOps files(FRemoval.target.drives());
+  const platform::FileOps files(removal_.target.drives());
   const auto entries = files.list(folder);
   if (!entries) return StepOutcome::refused(entries.error().message());
   std::vector<std::string> notDeleted;
@@ -165,14 +165,14 @@ StepOutcome TFixManager::trackDirectory(TMyScanResult& item, bool shred) {
       // What is left in subfolders does not make the track fail.
       const auto cleared = files.changeAttributes(
           path, 0, platform::FILE_ATTRIBUTE_READONLY | platform::FILE_ATTRIBUTE_HIDDEN | platform::FILE_ATTRIBUTE_SYSTEM);
-      if (!cleared) FProblems.push_back(cleared.error().message());
-      const platform::TreeDeletion deletion = DeleteFolderTree(FRemoval.target, path);
-      for (const auto& failure : deletion.failures) FProblems.push_back(failure.message());
+      if (!cleared) problems_.push_back(cleared.error().message());
+      const platform::TreeDeletion deletion = DeleteFolderTree(removal_.target, path);
+      for (const auto& failure : deletion.failures) problems_.push_back(failure.message());
       continue;
     }
     if (shred) {
-      if (!ShredFile(FRemoval.tools, kShredPasses, path))
-        notDeleted.push_back(path + " (not shredded" + (FRemoval.tools ? ")" : ": the tools component is not loaded)"));
+      if (!ShredFile(removal_.tools, kShredPasses, path))
+        notDeleted.push_back(path + " (not shredded" + (removal_.tools ? ")" : ": the tools component is not loaded)"));
     } else if (const StepOutcome deleted = deleteFile(path); !deleted.ok) {
       notDeleted.push_back(deleted.problem);
     }
@@ -184,7 +184,7 @@ StepOutcome TFixManager::trackDirectory(TMyScanResult& item, bool shred) {
 }
 
 StepOutcome TFixManager::trackBackupFile(TMyScanResult& item) {
-  const platform::FileOps files(FRemoval.target.drives());
+  const platform::FileOps files(removal_.target.drives());
   const std::string path = item.FPath + item.FFilename;
   if (files.state(item.FPath) != platform::PathState::Exists || item.FFilename.empty() ||
       files.state(path) != platform::PathState::Exists)

@@ -37,7 +37,7 @@ TMyScanResult& newItem(ScanContext& scan, const ResultSource& source) {
 }
 
 bool offer(ScanContext& scan, TMyScanResult& item) {
-  item.FChecked = item.FCheckable && item.FMainType == mtTarvex && !isUncheckedProduct(scan, item.FProduct);
+  item.FChecked = item.checkable && item.FMainType == mtTarvex && !isUncheckedProduct(scan, item.FProduct);
   return scan.offer(item);
 }
 
@@ -63,7 +63,7 @@ bool addRegistryResult(ScanContext& scan, const ResultSource& source, const Regi
   item.FFixType = fields.fixType;
   item.FMainType = fields.mainType;
   if (!fields.countText.empty() && source.product != kLogProduct) item.FCount = countField(fields.countText);
-  item.FCheckable = fields.checkable;
+  item.checkable = fields.checkable;
   return offer(scan, item);
 }
 
@@ -78,7 +78,7 @@ bool addFileResult(ScanContext& scan, const ResultSource& source, const FileResu
   item.FMainType = fields.mainType;
   if (!fields.countText.empty() && fields.mainType == mtUsageTracking && source.product != kLogProduct)
     item.FCount = countField(fields.countText);
-  item.FCheckable = fields.checkable;
+  item.checkable = fields.checkable;
   return offer(scan, item);
 }
 
@@ -109,7 +109,7 @@ bool addIniResult(ScanContext& scan, const ResultSource& source, const rules::Na
       item.FFilename + item.FKey + item.FValue + item.FValue + info("Action") + info("NewData") + info("RemoveData");
   item.FFixType = fixType;
   item.FMainType = mainType;
-  item.FCheckable = true;
+  item.checkable = true;
   return offer(scan, item);
 }
 
@@ -123,7 +123,7 @@ bool addHostsResult(ScanContext& scan, const ResultSource& source, std::string_v
   item.FFullKey = source.product + std::string(host);
   item.FMainType = mtTarvex;
   item.FFixType = ftHostRedirect;
-  item.FCheckable = true;
+  item.checkable = true;
   return offer(scan, item);
 }
 
@@ -138,7 +138,7 @@ bool addWinsockResult(ScanContext& scan, const ResultSource& source, std::string
   item.FMainType = mtTarvex;
   item.FFixType = ftWinsock;
   item.FStatus = srsNone;
-  item.FCheckable = true;
+  item.checkable = true;
   return offer(scan, item);
 }
 
@@ -150,7 +150,7 @@ bool addStatusResult(ScanContext& scan, const ResultSource& source, std::string_
   item.FProduct = title;
   item.FUsage = text;
   item.FFullKey = std::string(title) + std::string(text);
-  item.FCheckable = false;
+  item.checkable = false;
   item.FStatus = severity;
   return offer(scan, item);
 }

@@ -79,10 +79,10 @@ ResultsTree::NodeId ResultsTree::Show(TMyScanResult& item, bool fixAll) {
   Node node;
   node.parent = parent;
   node.item = &item;
-  node.hasCheckBox = item.FCheckable;
+  node.hasCheckBox = item.checkable;
   node.check = item.FChecked ? CheckState::Checked : CheckState::Unchecked;
   const NodeId id = addNode(std::move(node));
-  item.FNode = id;
+  item.node = id;
   if (parent == kNoNode) {
     insertSorted(topLevel_, id);
   } else {

@@ -40,9 +40,9 @@ std::string_view nameOfLine(std::string_view line) { return line.substr(0, line.
 
 void TMyScanResult::Assign(const TMyScanResult& source) {
   if (&source == this) return;
-  const std::size_t node = FNode;
+  const std::size_t keptNode = node;
   *this = source;
-  FNode = node;
+  node = keptNode;
 }
 
 std::string TMyScanResult::DisplayName() const { return FFullKey.empty() ? "TMyScanResult" : FFullKey; }

@@ -21,7 +21,7 @@ inline constexpr std::size_t kNoNode = static_cast<std::size_t>(-1);
 
 class TMyScanResult {
  public:
-  bool FCheckable = false;
+  bool checkable = false;
   bool FChecked = false;
   std::string FCount;  // " (" + count + ")" or empty
   TMyScanResultStatus FStatus = srsNone;
@@ -32,17 +32,17 @@ class TMyScanResult {
   std::vector<std::string> FInfos;  // "name=value" lines
   std::string FKey;
   TTarvexMainType FMainType = mtUnknown;
-  std::string FParam;
+  std::string param;
   std::string FPath;  // folder with trailing backslash; a directory item's folder itself
   std::string FProduct;
   platform::RegRoot FRootKey{};
   std::string FRuleIDText;
-  std::uint8_t FShortFixType = 0;
+  std::uint8_t shortFixType = 0;
   std::string FTagString;
   std::string FUsage;
   std::string FValue;
   // The item's node in the results tree; Assign leaves it alone.
-  std::size_t FNode = kNoNode;
+  std::size_t node = kNoNode;
 
   // Copies every stored property, the info lines included, but not the node.
   void Assign(const TMyScanResult& source);

@@ -51,7 +51,7 @@ inline scan::TMyScanResult threatItem(scan::TTarvexFixType type) {
   scan::TMyScanResult item;
   item.FMainType = scan::mtTarvex;
   item.FFixType = type;
-  item.FCheckable = true;
+  item.checkable = true;
   item.FChecked = true;
   item.FProduct = "Evil";
   return item;

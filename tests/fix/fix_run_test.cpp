@@ -110,9 +110,9 @@ TEST(RunFix, FixesWhatIsCheckedCountsRecordsAndLogsEachRun) {
   EXPECT_EQ(typed.FStatus, scan::srsDone);
   EXPECT_EQ(unchecked.FStatus, scan::srsNone);
   EXPECT_EQ(winsock.FStatus, scan::srsError);
-  EXPECT_FALSE(r.tree.node(value.FNode).hasCheckBox);
-  EXPECT_EQ(r.tree.node(winsock.FNode).check, scan::CheckState::Checked) << "a failed item stays checked";
-  EXPECT_TRUE(r.tree.node(r.tree.node(winsock.FNode).parent).hasCheckBox);
+  EXPECT_FALSE(r.tree.node(value.node).hasCheckBox);
+  EXPECT_EQ(r.tree.node(winsock.node).check, scan::CheckState::Checked) << "a failed item stays checked";
+  EXPECT_TRUE(r.tree.node(r.tree.node(winsock.node).parent).hasCheckBox);
 
   const auto entries = statistics.Entries();
   ASSERT_EQ(entries.size(), 1u);
@@ -190,7 +190,7 @@ TEST(RunFix, AHiveThatCannotBeSavedFailsEveryItemChangedInIt) {
   EXPECT_EQ(machine32.FStatus, scan::srsError);
   EXPECT_EQ(user.FStatus, scan::srsDone);
   EXPECT_TRUE(machine.FChecked);
-  EXPECT_TRUE(r.tree.node(machine.FNode).hasCheckBox);
+  EXPECT_TRUE(r.tree.node(machine.node).hasCheckBox);
   ASSERT_EQ(report.problems.size(), 2u);
   EXPECT_NE(report.problems[0].find("not saved"), std::string::npos) << report.problems[0];
   // Only the change that reached its hive keeps a backup to undo it.

@@ -41,7 +41,7 @@ TEST_F(IniEvaluators, DeleteReportsEveryMatchingEntryOfEveryMatchingSection) {
   EXPECT_EQ(item.FFilename, "C:\\Windows\\kolv.ini");
   EXPECT_EQ(item.FUsage, "Configuration file");
   EXPECT_EQ(item.FProduct, "Test");
-  EXPECT_TRUE(item.FCheckable);
+  EXPECT_TRUE(item.checkable);
   EXPECT_TRUE(item.FChecked);
   EXPECT_EQ(item.InfoValue("Action"), "Delete");
   EXPECT_EQ(item.InfoValue("Filename"), "C:\\Windows\\kolv.ini");

@@ -58,7 +58,7 @@ TEST_F(RegistryEvaluators, CurrentUserValueIsFoundInTheOneUserHiveThatHoldsIt) {
   EXPECT_EQ(item.FProduct, "Test");
   EXPECT_EQ(item.FFileset, "Spyware");
   EXPECT_EQ(item.FRuleIDText, rules::computeRuleId("RegyValue", fields));
-  EXPECT_TRUE(item.FCheckable);
+  EXPECT_TRUE(item.checkable);
   EXPECT_TRUE(item.FChecked);
   EXPECT_EQ(item.FCount, "");
 }
@@ -204,7 +204,7 @@ TEST_F(RegistryEvaluators, MruListCountsTheValuesOfEachKeyHoldingAny) {
   EXPECT_EQ(item.FCount, " (3 files)");
   EXPECT_EQ(item.FFixType, ftRegistryKey);
   EXPECT_EQ(item.FMainType, mtUsageTracking);
-  EXPECT_TRUE(item.FCheckable);
+  EXPECT_TRUE(item.checkable);
   EXPECT_FALSE(item.FChecked);
 
   const Results log = scan.run({":: Log", "MRUList:t,HKCU,\\Software\\Kolvtest\\RecentDocs"});
@@ -231,7 +231,7 @@ TEST_F(RegistryEvaluators, UncheckedProductsAndUsageTrackFilesGiveUncheckedResul
   scan.context().uncheckedProducts = {"quiet"};
   const Results quiet = scan.run({":: Quiet", "RegyValue:t,HKCU,\\Software\\Kolvtest\\Run,Tracker"});
   ASSERT_EQ(quiet.size(), 1u);
-  EXPECT_TRUE(quiet[0]->FCheckable);
+  EXPECT_TRUE(quiet[0]->checkable);
   EXPECT_FALSE(quiet[0]->FChecked);
 
   const Results track = scan.run({":: Track", "RegyValue:t,HKCU,\\Software\\Kolvtest\\Run,Tracker"},

@@ -154,14 +154,14 @@ TEST(ScanResult, InfosAssignAndDisplayName) {
 
   item.FFullKey = "HKEY_USERS\\S-1\\Run";
   item.FProduct = "Evil";
-  item.FNode = 7;
+  item.node = 7;
   TMyScanResult copy;
-  copy.FNode = 3;
+  copy.node = 3;
   copy.Assign(item);
   EXPECT_EQ(copy.FInfos, item.FInfos);
   EXPECT_EQ(copy.FProduct, "Evil");
   EXPECT_EQ(copy.DisplayName(), "HKEY_USERS\\S-1\\Run");
-  EXPECT_EQ(copy.FNode, 3u);
+  EXPECT_EQ(copy.node, 3u);
 }
 
 }  // namespace

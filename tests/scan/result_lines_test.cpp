@@ -15,7 +15,7 @@ namespace {
 // info text of an item, in one line.
 std::string describe(const TMyScanResult& item) {
   return std::to_string(item.FMainType) + "|" + std::to_string(item.FFixType) + "|" + item.FFullKey + "|" +
-         item.FUsage + "|" + item.FCount + "|" + (item.FCheckable ? "c" : "-") + (item.FChecked ? "C" : "-") + "|" +
+         item.FUsage + "|" + item.FCount + "|" + (item.checkable ? "c" : "-") + (item.FChecked ? "C" : "-") + "|" +
          std::to_string(item.FStatus) + "|" + item.InfoText();
 }
 

@@ -44,7 +44,7 @@ TEST_F(ResultRecipes, NetworkProvider) {
   EXPECT_EQ(item.FFullKey, "Evil CorpEvil LSPevil.dll");
   EXPECT_EQ(item.FFixType, ftWinsock);
   EXPECT_EQ(item.FStatus, srsNone);
-  EXPECT_TRUE(item.FCheckable);
+  EXPECT_TRUE(item.checkable);
 }
 
 TEST_F(ResultRecipes, FileUsageIsIndentedForFileTypesOnly) {
@@ -72,14 +72,14 @@ TEST_F(ResultRecipes, StatusIsNeverChecked) {
   EXPECT_EQ(item.FMainType, mtStatus);
   EXPECT_EQ(item.FFixType, ftStatus);
   EXPECT_EQ(item.FStatus, srsError);
-  EXPECT_FALSE(item.FCheckable);
+  EXPECT_FALSE(item.checkable);
   EXPECT_FALSE(item.FChecked);
 }
 
 TEST_F(ResultRecipes, UncheckedProductsAreMatchedWithoutRegardToCase) {
   scan.context().uncheckedProducts = {"EVIL CORP"};
   ASSERT_TRUE(addHostsResult(scan.context(), source, "hosts", "a.example", "1.2.3.4"));
-  EXPECT_TRUE(last().FCheckable);
+  EXPECT_TRUE(last().checkable);
   EXPECT_FALSE(last().FChecked);
 }
 

@@ -23,8 +23,8 @@ class ResultsTreeTest : public ::testing::Test {
     item.FFixType = type;
     item.FFullKey = fullKey;
     item.FMainType = mainType;
-    item.FCheckable = type != ftStatus;
-    item.FChecked = item.FCheckable;
+    item.checkable = type != ftStatus;
+    item.FChecked = item.checkable;
     item.FUsage = "usage";
     item.FPath = "C:\\";
     item.FFilename = fullKey;
@@ -76,10 +76,10 @@ TEST_F(ResultsTreeTest, GroupsByProductWithStatusItemsAtTheTop) {
   EXPECT_EQ(names(tree.topLevel()), (std::vector<std::string>{"Alpha", "s", "Beta", "Evil"}));
   const Node evil = tree.topLevel()[3];
   EXPECT_EQ(names(tree.node(evil).children), (std::vector<std::string>{"f", "k"}));
-  EXPECT_EQ(tree.node(key->FNode).parent, evil);
-  EXPECT_EQ(tree.node(status->FNode).parent, kNoNode);
+  EXPECT_EQ(tree.node(key->node).parent, evil);
+  EXPECT_EQ(tree.node(status->node).parent, kNoNode);
   EXPECT_EQ(tree.node(evil).height, kProductNodeHeight);
-  EXPECT_EQ(tree.node(key->FNode).height, kResultNodeHeight);
+  EXPECT_EQ(tree.node(key->node).height, kResultNodeHeight);
 
   // Each product node is recorded as found once.
   const auto found = statistics.Entries();
@@ -89,9 +89,9 @@ TEST_F(ResultsTreeTest, GroupsByProductWithStatusItemsAtTheTop) {
 
   EXPECT_EQ(tree.ProblemText(evil), "\nEvil");
   EXPECT_EQ(tree.KindText(evil), "2 entries\nSpyware");
-  EXPECT_EQ(tree.ProblemText(status->FNode), "Clean\nusage");
-  EXPECT_TRUE(tree.IsBold(status->FNode));
-  EXPECT_FALSE(tree.IsBold(key->FNode));
+  EXPECT_EQ(tree.ProblemText(status->node), "Clean\nusage");
+  EXPECT_TRUE(tree.IsBold(status->node));
+  EXPECT_FALSE(tree.IsBold(key->node));
   EXPECT_EQ(tree.Colour(evil), NodeColour::Red);
   EXPECT_EQ(tree.Colour(tree.topLevel()[2]), NodeColour::Olive);
   EXPECT_EQ(tree.Colour(tree.topLevel()[0]), NodeColour::Normal);
@@ -116,7 +116,7 @@ TEST_F(ResultsTreeTest, CheckMarksOfProductsAndResults) {
   const Node evil = tree.topLevel()[0];
   EXPECT_EQ(tree.node(evil).check, CheckState::Checked);
 
-  tree.SetChecked(second->FNode, false);
+  tree.SetChecked(second->node, false);
   EXPECT_EQ(tree.node(evil).check, CheckState::Mixed);
   EXPECT_FALSE(second->FChecked);
   EXPECT_TRUE(first->FChecked);
@@ -130,10 +130,10 @@ TEST_F(ResultsTreeTest, CheckMarksOfProductsAndResults) {
   // A fixed neighbour does not make the product mixed; it takes the state
   // of the last unfixed result before the final one.
   second->FStatus = srsDone;
-  tree.SetChecked(third->FNode, true);
+  tree.SetChecked(third->node, true);
   EXPECT_EQ(tree.node(evil).check, CheckState::Unchecked);
   EXPECT_TRUE(tree.AnyChecked());
-  tree.SetChecked(first->FNode, true);
+  tree.SetChecked(first->node, true);
   EXPECT_EQ(tree.node(evil).check, CheckState::Checked);
   EXPECT_TRUE(tree.AnyChecked());
 
@@ -147,15 +147,15 @@ TEST_F(ResultsTreeTest, FixAllChecksAndStatusItemsHaveNoCheckBox) {
   TMyScanResult& item = results.Add();
   item.FProduct = "Tracks";
   item.FFixType = ftCacheCookie;
-  item.FCheckable = true;
+  item.checkable = true;
   tree.Show(item, true);
   EXPECT_TRUE(item.FChecked);
   EXPECT_EQ(tree.node(tree.topLevel()[0]).check, CheckState::Checked);
 
   TMyScanResult* status = offer("Clean", ftStatus, "s", mtStatus);
-  EXPECT_FALSE(tree.node(status->FNode).hasCheckBox);
-  tree.SetChecked(status->FNode, true);
-  EXPECT_EQ(tree.node(status->FNode).check, CheckState::Unchecked);
+  EXPECT_FALSE(tree.node(status->node).hasCheckBox);
+  tree.SetChecked(status->node, true);
+  EXPECT_EQ(tree.node(status->node).check, CheckState::Unchecked);
 }
 
 TEST_F(ResultsTreeTest, IconsByFixTypeBrowserAndStatus) {
@@ -181,16 +181,16 @@ TEST_F(ResultsTreeTest, IconsByFixTypeBrowserAndStatus) {
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     const TMyScanResult* item = offer(cases[i].product, cases[i].type, std::to_string(i), cases[i].mainType);
-    EXPECT_EQ(tree.FixTypeIcon(item->FNode), cases[i].icon) << cases[i].product << " " << int(cases[i].type);
+    EXPECT_EQ(tree.FixTypeIcon(item->node), cases[i].icon) << cases[i].product << " " << int(cases[i].type);
   }
   TMyScanResult* item = offer("Evil", ftFile, "status icons");
-  EXPECT_EQ(tree.StatusIcon(item->FNode), std::nullopt);
+  EXPECT_EQ(tree.StatusIcon(item->node), std::nullopt);
   for (const auto& [status, icon] : std::vector<std::pair<TMyScanResultStatus, int>>{
            {srsDone, 20}, {srsError, 21}, {srsStatus, 25}}) {
     item->FStatus = status;
-    EXPECT_EQ(tree.StatusIcon(item->FNode), icon);
+    EXPECT_EQ(tree.StatusIcon(item->node), icon);
   }
-  EXPECT_EQ(tree.StatusIcon(tree.node(item->FNode).parent), std::nullopt);
+  EXPECT_EQ(tree.StatusIcon(tree.node(item->node).parent), std::nullopt);
 }
 
 TEST_F(ResultsTreeTest, ResultTextsCarryTheRuleIdAndLocation) {
@@ -199,8 +199,8 @@ TEST_F(ResultsTreeTest, ResultTextsCarryTheRuleIdAndLocation) {
   item->FRootKey = platform::RegRoot::CurrentUser;
   item->FKey = "\\Software\\Evil\\";
   item->FValue = "Run";
-  EXPECT_EQ(tree.ProblemText(item->FNode), "(TVI $0A1B2C3D) usage\nHKEY_CURRENT_USER\\Software\\Evil\\Run");
-  EXPECT_EQ(tree.KindText(item->FNode), "Registry value");
+  EXPECT_EQ(tree.ProblemText(item->node), "(TVI $0A1B2C3D) usage\nHKEY_CURRENT_USER\\Software\\Evil\\Run");
+  EXPECT_EQ(tree.KindText(item->node), "Registry value");
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ TEST_F(ResultsPageTest, ExcludingTheSameDetectionTwiceKeepsOneSortedLine) {
   }
   for (const QModelIndex& row : rows) {
     EXPECT_FALSE(hasCheckBox(row));
-    EXPECT_FALSE(node(row).item->FCheckable);
+    EXPECT_FALSE(node(row).item->checkable);
   }
   EXPECT_FALSE(enabled("aResultsExcludeSingle"));
 
