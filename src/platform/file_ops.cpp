@@ -11,6 +11,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "platform/durable_file.h"
 #include "platform/regular_file.h"
 
 namespace kv::platform {
@@ -578,22 +579,15 @@ FileStatus FileOps::replaceFile(std::string_view path, std::string_view content)
   if (existed && !S_ISREG(old.st_mode))
     return makeError(kAction, path, S_ISLNK(old.st_mode) ? FileTypeError::link : FileTypeError::notRegularFile);
 
-  std::string temp = (host.parent_path() / ("." + host.filename().string() + ".kv-XXXXXX")).string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0)
-    return makeError(kAction, path, lastError());
-  std::error_code ec;
-  if (!writeFully(fd, content) || ::fchmod(fd, existed ? (old.st_mode & 07777) : 0644) != 0 || ::fsync(fd) != 0)
-    ec = lastError();
-  ::close(fd);
+  DurableWriteOptions options;
+  options.mode = existed ? (old.st_mode & 07777) : 0644;
   // The new content keeps the old file's streams and attributes.
-  if (!ec && existed)
-    ec = copyMetadata(host, temp, false);
-  if (!ec && ::rename(temp.c_str(), host.c_str()) != 0)
-    ec = lastError();
-  if (ec) {
-    ::unlink(temp.c_str());
-    return makeError(kAction, path, ec);
+  if (existed)
+    options.prepare = [&](const fs::path& temporary) { return copyMetadata(host, temporary, false); };
+  try {
+    writeFileDurably(host, content, options);
+  } catch (const FileWriteError& e) {
+    return makeError(kAction, path, e.code());
   }
   return {};
 }
