@@ -1,12 +1,11 @@
 #include "scan/scan_thread.h"
 
-#include <syslog.h>
-
 #include <algorithm>
 #include <exception>
 
 #include "config/messages.h"
 #include "config/program_identity.h"
+#include "platform/event_log.h"
 #include "rules/ansi_case.h"
 #include "rules/browser_pages.h"
 #include "rules/build_checks.h"
@@ -141,10 +140,9 @@ void TScanThread::execute() {
   } catch (const std::exception& e) {
     failure_ = e.what();
     // The whole scan failed: the host's log keeps it; no finished event.
-    ::openlog(config::kProgramTitle, LOG_PID, LOG_USER);
-    ::syslog(LOG_ERR, "Version: %s \r\nBuild: %s\r\nException: %s", config::kProgramVersion,
-             std::string(rules::kBuildDate).c_str(), e.what());
-    ::closelog();
+    const std::string entry = std::string("Version: ") + config::kProgramVersion + " \r\nBuild: " +
+                              std::string(rules::kBuildDate) + "\r\nException: " + e.what();
+    platform::writeErrorEvent(config::kProgramTitle, entry);
     raise(events_.OnWarning, std::string("The scan failed: ") + e.what());
   }
   state_ = Done;
