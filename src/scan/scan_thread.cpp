@@ -47,8 +47,10 @@ void writeComponentLogLine(const char* line) {
 }
 
 // The Windows and Internet Explorer versions the winver and iever
-// conditions test; empty when the target does not say.
-rules::TargetFacts targetFacts(const platform::Registry& reg) {
+// conditions test, empty when the target does not say, and the code page of
+// its shortcuts' 8-bit texts.
+rules::TargetFacts targetFacts(const platform::WindowsTarget& target) {
+  const platform::Registry& reg = target.registry();
   constexpr std::string_view kWindowsNt = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
   constexpr std::string_view kExplorer = "SOFTWARE\\Microsoft\\Internet Explorer";
   rules::TargetFacts facts;
@@ -59,6 +61,7 @@ rules::TargetFacts targetFacts(const platform::Registry& reg) {
   facts.ieVersion = reg.stringValue(platform::RegRoot::LocalMachine, kExplorer, "svcVersion").value_or("");
   if (facts.ieVersion.empty())
     facts.ieVersion = reg.stringValue(platform::RegRoot::LocalMachine, kExplorer, "Version").value_or("");
+  facts.ansiCodePage = target.ansiCodePage();
   return facts;
 }
 
@@ -415,7 +418,7 @@ void TScanThread::loadAdvancedCheck() {
   if (advCheck_->Loaded()) {
     componentLog = &log_;
     advCheck_->SetDriveMap(setup_.target->drives());
-    advCheck_->SetTargetFacts(targetFacts(setup_.target->registry()));
+    advCheck_->SetTargetFacts(targetFacts(*setup_.target));
     advCheck_->SetLogSink(&writeComponentLogLine);
     return;
   }

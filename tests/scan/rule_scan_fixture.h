@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -33,10 +34,13 @@ inline constexpr const char* kBen = "S-1-5-21-7000000001-7000000002-7000000003-1
 // An installation built once from tests/data/images/<name>.
 class Installation {
  public:
-  explicit Installation(const std::string& name) {
-    platform::buildImage(fs::path(KV_TEST_DATA) / "images" / name, drive());
-    target_ =
-        std::make_unique<platform::WindowsTarget>(platform::TargetOptions{drive(), {}, "", dir_.path() / "copies"});
+  explicit Installation(const std::string& name) { open(fs::path(KV_TEST_DATA) / "images" / name); }
+  // The description copied and changed by `adjust` first (an entry more).
+  Installation(const std::string& name, const std::function<void(const fs::path& description)>& adjust) {
+    const fs::path description = dir_.path() / "description";
+    fs::copy(fs::path(KV_TEST_DATA) / "images" / name, description, fs::copy_options::recursive);
+    adjust(description);
+    open(description);
   }
   fs::path drive() const { return dir_.path() / "C"; }
   const platform::WindowsTarget& target() const { return *target_; }
@@ -45,6 +49,12 @@ class Installation {
   }
 
  private:
+  void open(const fs::path& description) {
+    platform::buildImage(description, drive());
+    target_ =
+        std::make_unique<platform::WindowsTarget>(platform::TargetOptions{drive(), {}, "", dir_.path() / "copies"});
+  }
+
   kv::test::TempDir dir_;
   std::unique_ptr<platform::WindowsTarget> target_;
 };
