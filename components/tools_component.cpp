@@ -5,14 +5,9 @@
 // has no view of the target's registry, so the Winsock exports find nothing
 // to repair and a file it cannot delete is left to the program, which
 // schedules it in the target's own restart list.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <exception>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -22,7 +17,6 @@
 #include "component_strings.h"
 #include "platform/drive_map.h"
 #include "platform/file_ops.h"
-#include "platform/regular_file.h"
 #include "platform/text_codec.h"
 #include "rules/placeholder_expansion.h"
 
@@ -31,7 +25,6 @@ namespace {
 constexpr int kMaxShredPasses = 35;
 constexpr int kMaxRandomNameLength = 64;
 constexpr int kMaxUniqueNameTries = 1000;
-constexpr std::size_t kShredBlock = 64 * 1024;
 
 std::atomic<int> debugMode{0};
 
@@ -63,23 +56,6 @@ std::string randomName(int length) {
   std::string name(static_cast<std::size_t>(std::clamp(length, 1, kMaxRandomNameLength)), ' ');
   for (char& c : name) c = kLetters[pick(engine)];
   return name;
-}
-
-// One pass over the whole file with `fill` (random bytes when random).
-bool overwrite(int fd, off_t size, bool random, unsigned char fill) {
-  thread_local std::mt19937 engine{std::random_device{}()};
-  std::vector<unsigned char> block(kShredBlock, fill);
-  if (::lseek(fd, 0, SEEK_SET) != 0) return false;
-  off_t left = size;
-  while (left > 0) {
-    if (random) std::generate(block.begin(), block.end(), [] { return static_cast<unsigned char>(engine()); });
-    const std::size_t chunk = static_cast<std::size_t>(std::min<off_t>(left, static_cast<off_t>(block.size())));
-    const ssize_t n = ::write(fd, block.data(), chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    left -= n;
-  }
-  return ::fsync(fd) == 0;
 }
 
 }  // namespace
@@ -143,28 +119,12 @@ KV_COMPONENT_EXPORT int MyDeleteFile(const char* path) {
   return files.deleteFile(path).ok() ? 1 : 0;
 }
 
-// Overwrites the file's data and deletes it. A stream path is refused: its
-// host file is the main data, which is not what was asked for.
+// Overwrites the file's data and deletes it; a stream path is refused.
 KV_COMPONENT_EXPORT int ShredFile(int passes, const char* path) {
   if (!path || passes < 1) return 0;
-  const auto win = kv::platform::WinPath::parse(path);
-  if (!win || !win->stream().empty()) return 0;
   const auto drives = currentDrives();
-  const auto host = drives->existingHostPath(path);
-  if (!host) return 0;
-  passes = std::min(passes, kMaxShredPasses);
-  std::error_code ec;
-  const int fd = kv::platform::host::openRegularFile(*host, O_WRONLY, ec);
-  if (fd < 0) return 0;
-  const off_t size = ::lseek(fd, 0, SEEK_END);
-  bool done = size >= 0;
-  // Alternate fixed patterns with random data; the last pass is random.
-  for (int pass = 0; done && pass < passes; ++pass) {
-    const bool random = pass % 2 == 0 || pass == passes - 1;
-    done = overwrite(fd, size, random, pass % 4 == 1 ? 0x00 : 0xFF);
-  }
-  ::close(fd);
-  return done && ::unlink(host->c_str()) == 0 ? 1 : 0;
+  const kv::platform::FileOps files(*drives);
+  return files.shredFile(path, std::min(passes, kMaxShredPasses)).ok() ? 1 : 0;
 }
 
 // Dial-up networking is no part of the host side.
@@ -176,13 +136,25 @@ KV_COMPONENT_EXPORT int CompatibilityCheckEx(const char*) { return 0; }
 
 KV_COMPONENT_EXPORT char* RandomName(int length) { return kv::components::newString(randomName(length)); }
 
+// A name free in the target's folder (a Windows path), compared as Windows
+// compares names; null when the folder's drive is not mapped.
 KV_COMPONENT_EXPORT char* RandomUniqueName(const char* folder, int length) {
   if (!folder) return nullptr;
+  const auto parent = kv::platform::WinPath::parse(folder);
+  if (!parent) return nullptr;
+  const auto drives = currentDrives();
+  const kv::platform::FileOps files(*drives);
   for (int i = 0; i < kMaxUniqueNameTries; ++i) {
     std::string name = randomName(length);
-    std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::path(folder) / name, ec) && !ec) {
-      return kv::components::newString(name);
+    const auto candidate = parent->join(name);
+    if (!candidate) return nullptr;
+    switch (files.state(candidate->str())) {
+      case kv::platform::PathState::Missing:
+        return kv::components::newString(name);
+      case kv::platform::PathState::Unknown:
+        return nullptr;
+      case kv::platform::PathState::Exists:
+        break;
     }
   }
   return nullptr;

@@ -8,7 +8,7 @@
 #include <system_error>
 #include <utility>
 
-#include "config/atomic_file.h"
+#include "platform/durable_file.h"
 #include "platform/text_codec.h"
 
 namespace kv::config {
@@ -141,7 +141,7 @@ IniFile loadIniFile(const fs::path& file) {
 }
 
 void saveIniFile(const fs::path& file, const IniFile& ini) {
-  writeFileAtomically(file, platform::utf8ToAnsi(ini.text(), kIniCodePage));
+  platform::writeFileDurably(file, platform::utf8ToAnsi(ini.text(), kIniCodePage), {.createFolders = true});
 }
 
 }  // namespace kv::config

@@ -63,7 +63,7 @@ class IniFile {
 // but cannot be read (no permission, a folder, too large, an I/O error).
 IniFile loadIniFile(const std::filesystem::path& file);
 // Written to a temporary file and renamed over the old one; throws
-// FileWriteError (config/atomic_file.h).
+// platform::FileWriteError.
 void saveIniFile(const std::filesystem::path& file, const IniFile& ini);
 
 }  // namespace kv::config

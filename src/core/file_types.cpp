@@ -10,8 +10,8 @@
 #include <cctype>
 #include <vector>
 
-#include "config/atomic_file.h"
 #include "core/desktop_entry.h"
+#include "platform/durable_file.h"
 #include "rules/component_file_names.h"
 
 extern char** environ;
@@ -80,12 +80,14 @@ std::string mimeTypeOf(const std::string& extension) {
 void registerFileTypes(const fs::path& dataHome, const fs::path& executable, const fs::path& programFolder) {
   const fs::path mime = dataHome / "mime";
   const fs::path applications = dataHome / "applications";
-  config::writeFileAtomically(mime / "packages" / kMimePackageFile, mimePackage());
-  config::writeFileAtomically(applications / kProgramDesktopFile, desktopFile("Tarvex - Kolvane", executable, false));
+  platform::writeFileDurably(mime / "packages" / kMimePackageFile, mimePackage(), {.createFolders = true});
+  platform::writeFileDurably(applications / kProgramDesktopFile, desktopFile("Tarvex - Kolvane", executable, false),
+                             {.createFolders = true});
   const fs::path viewer = programFolder / rules::hostFileName(kViewerProgram);
   std::error_code ec;
   if (fs::is_regular_file(viewer, ec))
-    config::writeFileAtomically(applications / kViewerDesktopFile, desktopFile("Tarvex - Kolvane viewer", viewer, true));
+    platform::writeFileDurably(applications / kViewerDesktopFile, desktopFile("Tarvex - Kolvane viewer", viewer, true),
+                               {.createFolders = true});
   else
     fs::remove(applications / kViewerDesktopFile, ec);
   runQuietly({"update-mime-database", mime.string()});

@@ -20,7 +20,7 @@ std::string mimeTypeOf(const std::string& extension);
 // entries below `dataHome`/applications, then asks the host's tools to
 // refresh their caches when it has them. The viewer's entry is written only
 // when the viewer is in `programFolder`. Throws
-// std::filesystem::filesystem_error or config::FileWriteError.
+// std::filesystem::filesystem_error or platform::FileWriteError.
 void registerFileTypes(const std::filesystem::path& dataHome, const std::filesystem::path& executable,
                        const std::filesystem::path& programFolder);
 

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/local_socket.h"
+
 namespace kv::core {
 
 inline constexpr const char* kReloadSkinMessage = "TarvexKV.WM_RELOADSKIN";
@@ -33,18 +35,16 @@ class MessageChannel {
   // Throws MessageChannelError when another program listens there or the
   // socket cannot be made.
   explicit MessageChannel(const std::filesystem::path& dataFolder);
-  ~MessageChannel();
   MessageChannel(const MessageChannel&) = delete;
   MessageChannel& operator=(const MessageChannel&) = delete;
 
   // For an event loop to wait on.
-  int fd() const { return fd_; }
+  int fd() const { return socket_.fd(); }
   // The messages waiting now, oldest first; never blocks.
   std::vector<std::string> receive();
 
  private:
-  std::filesystem::path path_;
-  int fd_ = -1;
+  platform::LocalSocket socket_;
 };
 
 // False when no program listens on `dataFolder` (or the message is too long).

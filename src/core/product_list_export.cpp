@@ -1,6 +1,6 @@
 #include "core/product_list_export.h"
 
-#include "config/atomic_file.h"
+#include "platform/durable_file.h"
 #include "rules/text_lines.h"
 
 namespace kv::core {
@@ -26,7 +26,7 @@ std::string productListText(const std::vector<std::string>& captions) {
 
 fs::path writeProductList(const fs::path& chosen, const std::vector<std::string>& captions) {
   const fs::path file = productListFile(chosen);
-  config::writeFileAtomically(file, productListText(captions));
+  platform::writeFileDurably(file, productListText(captions), {.createFolders = true});
   return file;
 }
 

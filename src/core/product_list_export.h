@@ -17,7 +17,7 @@ bool productListReplacesOtherFile(const std::filesystem::path& chosen);
 // "// <count> products on list:" and one caption a line, CR LF after each.
 std::string productListText(const std::vector<std::string>& captions);
 // Writes the list to productListFile(chosen) and returns that path. Throws
-// config::FileWriteError naming the file.
+// platform::FileWriteError naming the file.
 std::filesystem::path writeProductList(const std::filesystem::path& chosen, const std::vector<std::string>& captions);
 
 }  // namespace kv::core

@@ -6,8 +6,8 @@
 #include <sstream>
 #include <vector>
 
-#include "config/atomic_file.h"
 #include "core/desktop_entry.h"
+#include "platform/durable_file.h"
 #include "platform/host_folders.h"
 #include "platform/local_time_text.h"
 
@@ -107,7 +107,7 @@ void writeRunEntries(const config::SettingsTree& settings, const fs::path& execu
       continue;
     }
     fs::create_directories(places.autostart);
-    config::writeFileAtomically(entryFile, desktopEntry(settings, executable, entryFile, kind));
+    platform::writeFileDurably(entryFile, desktopEntry(settings, executable, entryFile, kind), {.createFolders = true});
     appendHistory(places.history, executable, runEntryCommand(settings, executable), kind, now);
   }
 }

@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <system_error>
 
-#include "config/atomic_file.h"
 #include "config/ini_file.h"
 #include "fix/archive_index.h"
 #include "fix/backup_restore.h"
 #include "fix/zip_archive.h"
+#include "platform/durable_file.h"
 #include "platform/text_codec.h"
 
 namespace kv::fix {
@@ -66,7 +66,7 @@ void TBackupList::eraseCacheSection(const std::string& archiveName) const {
     config::IniFile cache = config::loadIniFile(cacheFile);
     if (cache.eraseSection(archiveName)) config::saveIniFile(cacheFile, cache);
   } catch (const config::IniReadError&) {
-  } catch (const config::FileWriteError&) {
+  } catch (const platform::FileWriteError&) {
   }
 }
 

@@ -76,7 +76,7 @@ class TBackupManager {
   // Rebuilds the backups, the products and the damaged list; a missing
   // folder lists nothing. Throws std::filesystem::filesystem_error when the
   // folder cannot be listed,
-  // config::IniReadError / config::FileWriteError when the cache cannot be
+  // config::IniReadError / platform::FileWriteError when the cache cannot be
   // read or saved.
   void Refresh();
 

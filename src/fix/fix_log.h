@@ -19,7 +19,7 @@ std::string fixLogName(bool dated, std::time_t now);
 std::string restorePointLine(const std::filesystem::path& hiveCopies);
 
 // Appends the report to the log (or starts it afresh when the settings say
-// so) and returns the file. Throws config::FileWriteError naming it.
+// so) and returns the file. Throws platform::FileWriteError naming it.
 std::filesystem::path writeFixLog(const scan::TMyScanResultsList& results, const scan::ReportOptions& options,
                                   const FixRunSettings& settings, std::time_t now);
 

@@ -6,10 +6,10 @@
 #include <initializer_list>
 #include <optional>
 
-#include "config/atomic_file.h"
 #include "config/messages.h"
 #include "fix/forced_deletion.h"
 #include "fix/process_termination.h"
+#include "platform/durable_file.h"
 #include "platform/file_ops.h"
 #include "platform/reg_export.h"
 #include "scan/installed_services.h"
@@ -45,7 +45,8 @@ ServiceStep backup(const platform::WindowsTarget& target, const std::string& key
     platform::RegTextWriter writer(platform::RegTextForm::Version5, options.ansiCodePage);
     platform::exportKey(target.registry(), RegRoot::LocalMachine, key, writer, options);
     const auto bytes = writer.bytes();
-    config::writeFileAtomically(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+    platform::writeFileDurably(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                               {.createFolders = true});
     step.done = true;
     step.detail = "exported to " + file.string();
   } catch (const std::exception& e) {

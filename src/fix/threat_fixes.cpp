@@ -1,8 +1,7 @@
 // Fixing an item of the threat rule files, by its fix type.
 #include <algorithm>
 #include <exception>
-#include <fstream>
-#include <iterator>
+#include <stdexcept>
 
 #include "fix/fix_manager.h"
 #include "fix/folder_deletion.h"
@@ -14,6 +13,7 @@
 #include "fix/service_neutralisation.h"
 #include "platform/hosts_file.h"
 #include "platform/file_ops.h"
+#include "platform/host_files.h"
 #include "platform/text_codec.h"
 #include "scan/service_check.h"
 
@@ -200,9 +200,12 @@ StepOutcome TFixManager::threatReplaceFile(TMyScanResult& item) {
   if (files.state(path) != platform::PathState::Exists) return StepOutcome::refused("the file " + path + " does not exist");
   if (!isPlainFileName(item.FFilename)) return StepOutcome::refused("no replacement for the file name " + item.FFilename);
   const std::filesystem::path dummy = FProgramFolder / "Dummies" / ("dummy." + item.FFilename);
-  std::ifstream in(dummy, std::ios::binary);
-  if (!in) return StepOutcome::refused("there is no replacement " + dummy.string());
-  const std::string content{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  std::string content;
+  try {
+    content = platform::host::readWholeFile(dummy);
+  } catch (const std::runtime_error&) {
+    return StepOutcome::refused("there is no replacement " + dummy.string());
+  }
   TerminateFileProcesses(path);
   if (StepOutcome deleted = deleteFile(path); !deleted.ok) return deleted;
   // A file only the next start deletes would take the replacement with it.

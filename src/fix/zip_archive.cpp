@@ -2,14 +2,12 @@
 
 #include <zip.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <map>
 #include <system_error>
+
+#include "platform/durable_file.h"
 
 namespace kv::fix {
 
@@ -29,19 +27,6 @@ std::string openErrorText(int code) {
 
 bool componentIsSafe(std::string_view component) {
   return !component.empty() && component != "." && component != "..";
-}
-
-// A free name beside the archive, created empty and private; libzip fills it
-// and it then takes the archive's place.
-std::filesystem::path createTemporary(const std::filesystem::path& archive) {
-  std::string pattern = archive.string() + ".XXXXXX";
-  int fd = ::mkstemp(pattern.data());
-  if (fd < 0) {
-    throw ZipError("cannot create a temporary file beside " + archive.string() + ": " +
-                   std::system_category().message(errno));
-  }
-  ::close(fd);
-  return pattern;
 }
 
 // Serves one pending entry's bytes with the entry's own time. The check
@@ -181,9 +166,13 @@ void ZipArchiveWriter::addFolder(std::string_view name, std::int64_t modified, s
 void ZipArchiveWriter::close() {
   if (state_->pending.empty()) return;
   const std::filesystem::path& archive = state_->archive;
-  const std::filesystem::path temporary = createTemporary(archive);
+  // libzip fills a private file beside the archive, which then takes the
+  // archive's place once it is on the disk: the fix deletes what the
+  // archive holds as soon as close() returns.
+  std::filesystem::path temporary;
   zip_t* zip = nullptr;
   try {
+    temporary = platform::createTemporaryBeside(archive, 0600);
     std::error_code ec;
     const bool exists = std::filesystem::exists(archive, ec);
     if (exists) {
@@ -199,12 +188,14 @@ void ZipArchiveWriter::close() {
     std::filesystem::permissions(temporary, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write,
                                  ec);
     if (ec) throw ZipError("cannot make " + archive.string() + " private: " + ec.message());
-    std::filesystem::rename(temporary, archive, ec);
-    if (ec) throw ZipError("cannot write " + archive.string() + ": " + ec.message());
+    platform::commitDurably(temporary, archive);
+  } catch (const platform::FileWriteError& e) {
+    // The temporary file is gone already.
+    throw ZipError(e.what());
   } catch (...) {
     if (zip != nullptr) zip_discard(zip);
     std::error_code ignored;
-    std::filesystem::remove(temporary, ignored);
+    if (!temporary.empty()) std::filesystem::remove(temporary, ignored);
     throw;
   }
   state_->pending.clear();

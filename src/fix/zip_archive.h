@@ -40,6 +40,8 @@ bool isSafeEntryName(std::string_view name);
 // Adds entries to an archive, creating it (readable by its owner only) when
 // missing; nothing is written until close(), which writes a temporary file
 // and renames it, so a failed or interrupted close leaves the old archive.
+// When close() returns the archive is on the disk, so what it holds may be
+// deleted then.
 class ZipArchiveWriter {
  public:
   // An empty password stores the entries unencrypted.

@@ -5,12 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <optional>
+#include <random>
 #include <type_traits>
 #include <utility>
 
+#include "platform/durable_file.h"
 #include "platform/regular_file.h"
 
 namespace kv::platform {
@@ -275,6 +278,26 @@ std::error_code copyContent(int in, const fs::path& to, mode_t mode) {
   return ec;
 }
 
+constexpr std::size_t kShredBlock = 64 * 1024;
+
+// One pass over the first `size` bytes with `fill`, or with random bytes,
+// flushed to the disk before the next pass.
+std::error_code overwritePass(int fd, off_t size, bool random, unsigned char fill) {
+  thread_local std::mt19937 engine{std::random_device{}()};
+  std::vector<unsigned char> block(kShredBlock, fill);
+  if (::lseek(fd, 0, SEEK_SET) != 0)
+    return lastError();
+  for (off_t left = size; left > 0;) {
+    if (random)
+      std::generate(block.begin(), block.end(), [] { return static_cast<unsigned char>(engine()); });
+    const auto chunk = static_cast<std::size_t>(std::min<off_t>(left, static_cast<off_t>(block.size())));
+    if (!writeFully(fd, std::string_view(reinterpret_cast<const char*>(block.data()), chunk)))
+      return lastError();
+    left -= static_cast<off_t>(chunk);
+  }
+  return ::fsync(fd) == 0 ? std::error_code() : lastError();
+}
+
 }  // namespace
 
 PathState FileOps::state(std::string_view path) const {
@@ -385,6 +408,32 @@ FileStatus FileOps::deleteFile(std::string_view path) const {
     else if (::unlink(resolved.hostPath.c_str()) != 0)
       ec = lastError();
   }
+  if (ec)
+    return makeError(kAction, path, ec);
+  return {};
+}
+
+FileStatus FileOps::shredFile(std::string_view path, int passes) const {
+  constexpr std::string_view kAction = "shred file";
+  auto target = existing(drives_, path, kAction);
+  if (!target)
+    return target.error();
+  if (!target.value().win.stream().empty())
+    return makeError(kAction, path, std::errc::invalid_argument, "a stream is not its file's data");
+  const fs::path& host = target.value().resolved.hostPath;
+  std::error_code ec;
+  const int fd = host::openRegularFile(host, O_WRONLY, ec);
+  if (fd < 0)
+    return makeError(kAction, path, ec);
+  const off_t size = ::lseek(fd, 0, SEEK_END);
+  if (size < 0)
+    ec = lastError();
+  // Fixed patterns alternate with random data; the last pass is random.
+  for (int pass = 0; !ec && pass < passes; ++pass)
+    ec = overwritePass(fd, size, pass % 2 == 0 || pass == passes - 1, pass % 4 == 1 ? 0x00 : 0xFF);
+  ::close(fd);
+  if (!ec && ::unlink(host.c_str()) != 0)
+    ec = lastError();
   if (ec)
     return makeError(kAction, path, ec);
   return {};
@@ -578,22 +627,15 @@ FileStatus FileOps::replaceFile(std::string_view path, std::string_view content)
   if (existed && !S_ISREG(old.st_mode))
     return makeError(kAction, path, S_ISLNK(old.st_mode) ? FileTypeError::link : FileTypeError::notRegularFile);
 
-  std::string temp = (host.parent_path() / ("." + host.filename().string() + ".kv-XXXXXX")).string();
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0)
-    return makeError(kAction, path, lastError());
-  std::error_code ec;
-  if (!writeFully(fd, content) || ::fchmod(fd, existed ? (old.st_mode & 07777) : 0644) != 0 || ::fsync(fd) != 0)
-    ec = lastError();
-  ::close(fd);
+  DurableWriteOptions options;
+  options.mode = existed ? (old.st_mode & 07777) : 0644;
   // The new content keeps the old file's streams and attributes.
-  if (!ec && existed)
-    ec = copyMetadata(host, temp, false);
-  if (!ec && ::rename(temp.c_str(), host.c_str()) != 0)
-    ec = lastError();
-  if (ec) {
-    ::unlink(temp.c_str());
-    return makeError(kAction, path, ec);
+  if (existed)
+    options.prepare = [&](const fs::path& temporary) { return copyMetadata(host, temporary, false); };
+  try {
+    writeFileDurably(host, content, options);
+  } catch (const FileWriteError& e) {
+    return makeError(kAction, path, e.code());
   }
   return {};
 }

@@ -64,6 +64,10 @@ class FileOps {
   FileStatus copyFile(std::string_view from, std::string_view to) const;
   // Deletes a file, whatever its attributes; "file:stream" deletes the stream.
   FileStatus deleteFile(std::string_view path) const;
+  // Overwrites a regular file's data `passes` times, each pass on the disk
+  // before the next, and deletes the file. A stream is refused: the data
+  // overwritten would be its file's.
+  FileStatus shredFile(std::string_view path, int passes) const;
   // Creates the folder and any missing folders above it; an existing folder
   // is fine.
   FileStatus createFolders(std::string_view path) const;

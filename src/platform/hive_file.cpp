@@ -15,6 +15,7 @@
 #include <mutex>
 
 #include "platform/byte_view.h"
+#include "platform/durable_file.h"
 #include "platform/hive_base_block.h"
 #include "platform/hive_log_replay.h"
 #include "platform/registry_error.h"
@@ -119,8 +120,8 @@ bool onReadOnlyMount(const fs::path& file) {
   return statvfs(file.c_str(), &sv) == 0 && (sv.f_flag & ST_RDONLY);
 }
 
-void syncPath(const fs::path& path, int flags) {
-  int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+void syncFile(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) throw RegistryError("cannot open " + path.string() + " to sync it: " + std::strerror(errno));
   int rc = ::fsync(fd);
   int err = errno;
@@ -458,7 +459,7 @@ void HiveFile::copyOnce() {
     if (!fs::copy_file(original, copy, ec))
       throw RegistryError("cannot copy " + original.string() + " to " + copy.string() + " before writing hive " +
                           file_.string() + ": " + ec.message());
-    syncPath(copy, O_RDONLY);
+    syncFile(copy);
   }
   copied_ = true;
 }
@@ -470,24 +471,18 @@ void HiveFile::commit() {
   struct stat st {};
   if (::stat(file_.c_str(), &st) != 0)
     throw RegistryError("cannot commit hive " + file_.string() + ": " + std::strerror(errno));
-  const fs::path temp = file_.string() + ".kvnew." + std::to_string(::getpid());
-  std::error_code ec;
-  fs::remove(temp, ec);
-  errno = 0;
-  if (hivex_commit(h_->h, temp.c_str(), 0) != 0) {
-    const std::string why = errnoText();
-    fs::remove(temp, ec);
-    throw RegistryError("cannot commit hive " + file_.string() + ": " + why);
-  }
   try {
-    ::chmod(temp.c_str(), st.st_mode & 07777);
-    syncPath(temp, O_RDONLY);
-    if (::rename(temp.c_str(), file_.c_str()) != 0)
-      throw RegistryError("cannot replace hive " + file_.string() + ": " + std::strerror(errno));
-    syncPath(file_.parent_path().empty() ? fs::path(".") : file_.parent_path(), O_RDONLY | O_DIRECTORY);
-  } catch (...) {
-    fs::remove(temp, ec);
-    throw;
+    // hivex writes the hive itself, into a file made for it beside the hive.
+    const fs::path temp = createTemporaryBeside(file_, st.st_mode & 07777);
+    errno = 0;
+    if (hivex_commit(h_->h, temp.c_str(), 0) != 0) {
+      const std::string why = errnoText();
+      ::unlink(temp.c_str());
+      throw RegistryError("cannot commit hive " + file_.string() + ": " + why);
+    }
+    commitDurably(temp, file_);
+  } catch (const FileWriteError& e) {
+    throw RegistryError(std::string("cannot commit hive: ") + e.what());
   }
   dirty_ = false;
 }

@@ -23,17 +23,6 @@ class FileTypeCategory : public std::error_category {
   }
 };
 
-// What is no regular file, by its mode; no error for a regular file.
-std::error_code typeError(mode_t mode) {
-  if (S_ISREG(mode))
-    return {};
-  if (S_ISDIR(mode))
-    return std::make_error_code(std::errc::is_a_directory);
-  if (S_ISLNK(mode))
-    return FileTypeError::link;
-  return FileTypeError::notRegularFile;
-}
-
 }  // namespace
 
 std::error_code make_error_code(FileTypeError error) {
@@ -43,13 +32,23 @@ std::error_code make_error_code(FileTypeError error) {
 
 namespace host {
 
+std::error_code fileTypeError(mode_t mode) {
+  if (S_ISREG(mode))
+    return {};
+  if (S_ISDIR(mode))
+    return std::make_error_code(std::errc::is_a_directory);
+  if (S_ISLNK(mode))
+    return FileTypeError::link;
+  return FileTypeError::notRegularFile;
+}
+
 int openRegularFile(const std::filesystem::path& file, int flags, std::error_code& ec, struct stat* info) {
   struct stat before {};
   if (::lstat(file.c_str(), &before) != 0) {
     ec = {errno, std::system_category()};
     return -1;
   }
-  if ((ec = typeError(before.st_mode)))
+  if ((ec = fileTypeError(before.st_mode)))
     return -1;
   const int fd = ::open(file.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
@@ -63,7 +62,7 @@ int openRegularFile(const std::filesystem::path& file, int flags, std::error_cod
   else if (opened.st_dev != before.st_dev || opened.st_ino != before.st_ino)
     ec = FileTypeError::notRegularFile;
   else
-    ec = typeError(opened.st_mode);
+    ec = fileTypeError(opened.st_mode);
   if (ec) {
     ::close(fd);
     return -1;

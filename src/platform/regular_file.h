@@ -24,6 +24,10 @@ struct std::is_error_code_enum<kv::platform::FileTypeError> : std::true_type {};
 
 namespace kv::platform::host {
 
+// Why an entry of `mode` is no regular file (is_a_directory, a FileTypeError);
+// empty for a regular file.
+std::error_code fileTypeError(mode_t mode);
+
 // `file` opened with `flags` (O_NOFOLLOW, O_NONBLOCK and O_CLOEXEC added),
 // or -1 with `ec` set: is_a_directory, FileTypeError::link or
 // FileTypeError::notRegularFile for what is no regular file, else the

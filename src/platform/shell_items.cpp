@@ -22,7 +22,6 @@ constexpr std::uint8_t kFileEntryUnicode = 0x04;
 constexpr std::uint32_t kFileEntryExtension = 0xBEEF0004;
 constexpr std::size_t kPrimaryNameOffset = 14;
 constexpr std::size_t kVolumeItemSize = 25;
-constexpr unsigned kAnsiCodePage = 1252;
 
 // {20D04FE0-3AEA-1069-A2D8-08002B30309D}, as stored.
 constexpr std::array<std::uint8_t, 16> kMyComputer = {0xE0, 0x4F, 0xD0, 0x20, 0xEA, 0x3A, 0x69, 0x10,
@@ -51,12 +50,12 @@ std::optional<std::string> extensionLongName(ByteView item) {
   return block->utf16String(longNameOffset(*version));
 }
 
-std::optional<std::string> fileEntryName(ByteView item, std::uint8_t type) {
+std::optional<std::string> fileEntryName(ByteView item, std::uint8_t type, unsigned ansiCodePage) {
   if (auto longName = extensionLongName(item); longName && !longName->empty()) return longName;
   if (type & kFileEntryUnicode) return item.utf16String(kPrimaryNameOffset);
   const auto primary = item.cString(kPrimaryNameOffset);
   if (!primary) return std::nullopt;
-  return ansiToUtf8(*primary, kAnsiCodePage);
+  return ansiToUtf8(*primary, ansiCodePage);
 }
 
 bool isPlainName(std::string_view name) {
@@ -70,14 +69,14 @@ void appendItem(std::vector<std::uint8_t>& out, const std::vector<std::uint8_t>&
 
 // A file entry the way Windows XP writes one: the 8-bit name, then an
 // extension block holding the long name in UTF-16.
-std::vector<std::uint8_t> fileEntry(const std::string& name, bool folder) {
+std::vector<std::uint8_t> fileEntry(const std::string& name, bool folder, unsigned ansiCodePage) {
   std::vector<std::uint8_t> item;
   item.push_back(folder ? kFileEntryFolder : kFileEntryFile);
   item.push_back(0);
   putLe32(item, 0);  // size
   putLe32(item, 0);  // modification time
   putLe16(item, folder ? 0x10 : 0x20);
-  const std::string ansi = utf8ToAnsi(name, kAnsiCodePage);
+  const std::string ansi = utf8ToAnsi(name, ansiCodePage);
   item.insert(item.end(), ansi.begin(), ansi.end());
   item.push_back(0);
   if (item.size() % 2 != 0) item.push_back(0);  // the size field comes before: names end on even offsets
@@ -99,7 +98,7 @@ std::vector<std::uint8_t> fileEntry(const std::string& name, bool folder) {
 
 }  // namespace
 
-std::string pathFromIdList(ByteView idList) {
+std::string pathFromIdList(ByteView idList, unsigned ansiCodePage) {
   std::string path;
   std::size_t pos = 0;
   for (std::size_t count = 0; count < kMaxItems; ++count) {
@@ -119,7 +118,7 @@ std::string pathFromIdList(ByteView idList) {
       path = name->substr(0, 2);
       path[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(path[0])));
     } else if (isKind(*type, 0x30) && !path.empty()) {
-      const auto name = fileEntryName(*item, *type);
+      const auto name = fileEntryName(*item, *type, ansiCodePage);
       if (!name || !isPlainName(*name)) return {};
       path += '\\';
       path += *name;
@@ -131,7 +130,7 @@ std::string pathFromIdList(ByteView idList) {
   return {};
 }
 
-std::vector<std::uint8_t> idListForPath(const WinPath& path) {
+std::vector<std::uint8_t> idListForPath(const WinPath& path, unsigned ansiCodePage) {
   std::vector<std::uint8_t> out;
   std::vector<std::uint8_t> root = {kRootFolder, 0x50};
   root.insert(root.end(), kMyComputer.begin(), kMyComputer.end());
@@ -142,7 +141,8 @@ std::vector<std::uint8_t> idListForPath(const WinPath& path) {
   appendItem(out, volume);
 
   const auto& names = path.names();
-  for (std::size_t i = 0; i < names.size(); ++i) appendItem(out, fileEntry(names[i], i + 1 < names.size()));
+  for (std::size_t i = 0; i < names.size(); ++i)
+    appendItem(out, fileEntry(names[i], i + 1 < names.size(), ansiCodePage));
   putLe16(out, 0);
   return out;
 }

@@ -13,9 +13,9 @@ namespace kv::platform {
 
 // The path the items of `idList` (the list without its size field) name;
 // "" when they name something else (a control panel item, a shell folder
-// without a drive) or are malformed.
-std::string pathFromIdList(ByteView idList);
+// without a drive) or are malformed. 8-bit names are in `ansiCodePage`.
+std::string pathFromIdList(ByteView idList, unsigned ansiCodePage);
 // The items for a path on a drive, the terminating zero included.
-std::vector<std::uint8_t> idListForPath(const WinPath& path);
+std::vector<std::uint8_t> idListForPath(const WinPath& path, unsigned ansiCodePage);
 
 }  // namespace kv::platform

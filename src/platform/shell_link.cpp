@@ -42,10 +42,9 @@ constexpr std::uint32_t kFileAttributeArchive = 0x20;
 // Real links carry a handful of extra data blocks; more is a crafted file.
 constexpr int kMaxExtraBlocks = 64;
 constexpr std::size_t kMaxStringUnits = 0xFFFF;
-constexpr unsigned kAnsiCodePage = 1252;
 
 // A counted string of the StringData section; advances `pos` past it.
-std::optional<std::string> readCountedString(ByteView view, std::size_t& pos, bool unicode) {
+std::optional<std::string> readCountedString(ByteView view, std::size_t& pos, bool unicode, unsigned ansiCodePage) {
   const auto count = view.u16(pos);
   if (!count) return std::nullopt;
   const std::size_t length = unicode ? 2u * *count : *count;
@@ -53,17 +52,17 @@ std::optional<std::string> readCountedString(ByteView view, std::size_t& pos, bo
   if (!text) return std::nullopt;
   pos += 2 + length;
   if (unicode) return utf16LeBytesToUtf8(text->bytes().data(), length);
-  return ansiToUtf8(std::string_view(reinterpret_cast<const char*>(text->bytes().data()), length), kAnsiCodePage);
+  return ansiToUtf8(std::string_view(reinterpret_cast<const char*>(text->bytes().data()), length), ansiCodePage);
 }
 
 // The text of an environment-variable or icon-environment block: the UTF-16
 // copy when it holds one, else the 8-bit one.
-std::string environmentBlockText(ByteView block) {
+std::string environmentBlockText(ByteView block, unsigned ansiCodePage) {
   if (const auto unicode = block.sub(8 + kEnvironmentAnsiChars, 2 * kEnvironmentAnsiChars)) {
     if (auto text = unicode->utf16String(0); text && !text->empty()) return *text;
   }
   if (const auto ansi = block.sub(8, kEnvironmentAnsiChars)) {
-    if (const auto text = ansi->cString(0)) return ansiToUtf8(*text, kAnsiCodePage);
+    if (const auto text = ansi->cString(0)) return ansiToUtf8(*text, ansiCodePage);
   }
   return {};
 }
@@ -75,7 +74,7 @@ struct ExtraData {
 
 // The ExtraData section from `pos` on, up to its terminal block; nullopt
 // when a block runs past the end or the terminal block is missing.
-std::optional<ExtraData> readExtraData(ByteView view, std::size_t pos) {
+std::optional<ExtraData> readExtraData(ByteView view, std::size_t pos, unsigned ansiCodePage) {
   ExtraData extra;
   for (int i = 0; i <= kMaxExtraBlocks; ++i) {
     const auto size = view.u32(pos);
@@ -84,8 +83,8 @@ std::optional<ExtraData> readExtraData(ByteView view, std::size_t pos) {
     const auto block = *size >= 8 ? view.sub(pos, *size) : std::nullopt;
     if (!block) return std::nullopt;
     const std::uint32_t signature = *block->u32(4);
-    if (signature == kEnvironmentBlock) extra.environmentTarget = environmentBlockText(*block);
-    if (signature == kIconEnvironmentBlock) extra.iconEnvironment = environmentBlockText(*block);
+    if (signature == kEnvironmentBlock) extra.environmentTarget = environmentBlockText(*block, ansiCodePage);
+    if (signature == kIconEnvironmentBlock) extra.iconEnvironment = environmentBlockText(*block, ansiCodePage);
     pos += *size;
   }
   return std::nullopt;
@@ -99,8 +98,8 @@ void putCountedString(std::vector<std::uint8_t>& out, std::string_view text, con
   out.insert(out.end(), units.begin(), units.end());
 }
 
-void putEnvironmentBlock(std::vector<std::uint8_t>& out, std::string_view text) {
-  const std::string ansi = utf8ToAnsi(text, kAnsiCodePage);
+void putEnvironmentBlock(std::vector<std::uint8_t>& out, std::string_view text, unsigned ansiCodePage) {
+  const std::string ansi = utf8ToAnsi(text, ansiCodePage);
   std::vector<std::uint8_t> units = utf8ToUtf16LeBytes(text);
   if (ansi.size() >= kEnvironmentAnsiChars || units.size() / 2 >= kEnvironmentAnsiChars)
     throw std::length_error("shell link target with variables is longer than a link can hold");
@@ -115,7 +114,7 @@ void putEnvironmentBlock(std::vector<std::uint8_t>& out, std::string_view text) 
 
 }  // namespace
 
-std::optional<ShellLink> parseShellLink(std::span<const std::uint8_t> bytes) {
+std::optional<ShellLink> parseShellLink(std::span<const std::uint8_t> bytes, unsigned ansiCodePage) {
   if (bytes.size() > kMaxShellLinkSize) return std::nullopt;
   const ByteView view(bytes);
   const auto clsid = view.sub(4, kLinkClsid.size());
@@ -135,14 +134,14 @@ std::optional<ShellLink> parseShellLink(std::span<const std::uint8_t> bytes) {
     const auto size = view.u16(pos);
     const auto list = size ? view.sub(pos + 2, *size) : std::nullopt;
     if (!list) return std::nullopt;
-    idListTarget = pathFromIdList(*list);
+    idListTarget = pathFromIdList(*list, ansiCodePage);
     pos += 2 + *size;
   }
   std::string linkInfoTarget;
   if (flags & kHasLinkInfo) {
     const auto size = view.u32(pos);
     const auto info = size ? view.sub(pos, *size) : std::nullopt;
-    const auto target = info ? targetFromLinkInfo(*info) : std::nullopt;
+    const auto target = info ? targetFromLinkInfo(*info, ansiCodePage) : std::nullopt;
     if (!target) return std::nullopt;
     linkInfoTarget = *target;
     pos += *size;
@@ -157,12 +156,12 @@ std::optional<ShellLink> parseShellLink(std::span<const std::uint8_t> bytes) {
                                                             {kHasIconLocation, &link.iconLocation}};
   for (const auto& [flag, field] : strings) {
     if (!(flags & flag)) continue;
-    auto text = readCountedString(view, pos, unicode);
+    auto text = readCountedString(view, pos, unicode, ansiCodePage);
     if (!text) return std::nullopt;
     *field = std::move(*text);
   }
 
-  const auto extra = readExtraData(view, pos);
+  const auto extra = readExtraData(view, pos, ansiCodePage);
   if (!extra) return std::nullopt;
   // With variables the icon's path lives in its own block; the string is
   // that path expanded on the machine that wrote the link.
@@ -176,7 +175,7 @@ std::optional<ShellLink> parseShellLink(std::span<const std::uint8_t> bytes) {
   return link;
 }
 
-std::vector<std::uint8_t> writeShellLink(const ShellLink& link) {
+std::vector<std::uint8_t> writeShellLink(const ShellLink& link, unsigned ansiCodePage) {
   // A drive or share path gets an ID list (drives only) and a link info; a
   // text with variables the environment block; anything else stays a
   // relative path.
@@ -206,19 +205,19 @@ std::vector<std::uint8_t> writeShellLink(const ShellLink& link) {
   out.resize(kHeaderSize, 0);  // hot key, reserved
 
   if (flags & kHasLinkTargetIdList) {
-    const std::vector<std::uint8_t> list = idListForPath(*path);
+    const std::vector<std::uint8_t> list = idListForPath(*path, ansiCodePage);
     if (list.size() > 0xFFFF) throw std::length_error("shell link target is longer than a link can hold");
     putLe16(out, static_cast<std::uint16_t>(list.size()));
     out.insert(out.end(), list.begin(), list.end());
   }
   if (flags & kHasLinkInfo) {
-    const std::vector<std::uint8_t> info = linkInfoForPath(*path);
+    const std::vector<std::uint8_t> info = linkInfoForPath(*path, ansiCodePage);
     out.insert(out.end(), info.begin(), info.end());
   }
   const char* names[] = {"description", "relative path", "working folder", "arguments", "icon location"};
   for (std::size_t i = 0; i < std::size(strings); ++i)
     if (flags & strings[i].first) putCountedString(out, *strings[i].second, names[i]);
-  if (withVariables) putEnvironmentBlock(out, link.target);
+  if (withVariables) putEnvironmentBlock(out, link.target, ansiCodePage);
   putLe32(out, 0);
   return out;
 }

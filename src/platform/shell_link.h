@@ -14,7 +14,8 @@
 
 namespace kv::platform {
 
-// Text is UTF-8; paths are Windows paths.
+// Text is UTF-8; paths are Windows paths. The 8-bit texts inside a link are
+// in the ANSI code page of the Windows that wrote it: the target's.
 struct ShellLink {
   // Full Windows path of the target ("" when none can be made out). Read
   // from, in this order: the link info's local base path and common path
@@ -38,17 +39,18 @@ struct ShellLink {
 inline constexpr std::size_t kMaxShellLinkSize = 1u << 20;
 
 // nullopt when the bytes are no shell link or are malformed.
-std::optional<ShellLink> parseShellLink(std::span<const std::uint8_t> bytes);
+std::optional<ShellLink> parseShellLink(std::span<const std::uint8_t> bytes, unsigned ansiCodePage);
 // A fresh link: its ID list and link info are built from `link.target`, so a
 // rewritten link never keeps a stale target anywhere inside it. A target
 // with "%" is stored as the environment block's text, one that is no
 // absolute path as the relative path. Throws std::length_error when a text
 // is longer than the format holds.
-std::vector<std::uint8_t> writeShellLink(const ShellLink& link);
+std::vector<std::uint8_t> writeShellLink(const ShellLink& link, unsigned ansiCodePage);
 
 // nullopt when the file cannot be read or is no link.
-std::optional<ShellLink> readShellLinkFile(const FileOps& files, std::string_view winPath);
+std::optional<ShellLink> readShellLinkFile(const FileOps& files, std::string_view winPath, unsigned ansiCodePage);
 // Writes through FileOps::replaceFile: a failed write leaves the old file.
-FileStatus writeShellLinkFile(const FileOps& files, std::string_view winPath, const ShellLink& link);
+FileStatus writeShellLinkFile(const FileOps& files, std::string_view winPath, const ShellLink& link,
+                              unsigned ansiCodePage);
 
 }  // namespace kv::platform

@@ -16,16 +16,15 @@ constexpr std::uint32_t kNetworkLinkSizeWithUnicode = 0x1C;
 constexpr std::uint32_t kValidNetType = 0x2;
 constexpr std::uint32_t kNetLanman = 0x00020000;
 constexpr std::uint32_t kDriveFixed = 3;
-constexpr unsigned kAnsiCodePage = 1252;
 
 // A string at the UTF-16 offset when that offset is set, else at the 8-bit one.
 std::optional<std::string> pickString(ByteView view, std::optional<std::uint32_t> ansiOffset,
-                                      std::optional<std::uint32_t> unicodeOffset) {
+                                      std::optional<std::uint32_t> unicodeOffset, unsigned ansiCodePage) {
   if (unicodeOffset && *unicodeOffset != 0) return view.utf16String(*unicodeOffset);
   if (!ansiOffset || *ansiOffset == 0) return std::string();
   const auto text = view.cString(*ansiOffset);
   if (!text) return std::nullopt;
-  return ansiToUtf8(*text, kAnsiCodePage);
+  return ansiToUtf8(*text, ansiCodePage);
 }
 
 std::string joinSuffix(std::string base, const std::string& suffix) {
@@ -34,18 +33,18 @@ std::string joinSuffix(std::string base, const std::string& suffix) {
   return base + suffix;
 }
 
-std::optional<std::string> networkName(ByteView info, std::uint32_t offset) {
+std::optional<std::string> networkName(ByteView info, std::uint32_t offset, unsigned ansiCodePage) {
   const auto size = info.u32(offset);
   const auto link = size ? info.sub(offset, *size) : std::nullopt;
   if (!link) return std::nullopt;
   const auto netNameOffset = link->u32(8);
   if (!netNameOffset) return std::nullopt;
   const auto unicodeOffset = *netNameOffset > kNetworkLinkSize ? link->u32(20) : std::nullopt;
-  return pickString(*link, netNameOffset, unicodeOffset);
+  return pickString(*link, netNameOffset, unicodeOffset, ansiCodePage);
 }
 
-void putAnsi(std::vector<std::uint8_t>& out, std::string_view utf8) {
-  const std::string ansi = utf8ToAnsi(utf8, kAnsiCodePage);
+void putAnsi(std::vector<std::uint8_t>& out, std::string_view utf8, unsigned ansiCodePage) {
+  const std::string ansi = utf8ToAnsi(utf8, ansiCodePage);
   out.insert(out.end(), ansi.begin(), ansi.end());
   out.push_back(0);
 }
@@ -67,28 +66,28 @@ std::string joinNames(const std::vector<std::string>& names) {
 
 }  // namespace
 
-std::optional<std::string> targetFromLinkInfo(ByteView info) {
+std::optional<std::string> targetFromLinkInfo(ByteView info, unsigned ansiCodePage) {
   const auto headerSize = info.u32(4);
   const auto flags = info.u32(8);
   if (!headerSize || !flags || *headerSize < kHeaderSize) return std::nullopt;
   const bool unicode = *headerSize >= kHeaderSizeWithUnicode;
-  const auto suffix = pickString(info, info.u32(24), unicode ? info.u32(32) : std::nullopt);
+  const auto suffix = pickString(info, info.u32(24), unicode ? info.u32(32) : std::nullopt, ansiCodePage);
   if (!suffix) return std::nullopt;
   if (*flags & kVolumeIdAndLocalBasePath) {
-    const auto base = pickString(info, info.u32(16), unicode ? info.u32(28) : std::nullopt);
+    const auto base = pickString(info, info.u32(16), unicode ? info.u32(28) : std::nullopt, ansiCodePage);
     if (!base) return std::nullopt;
     if (!base->empty()) return joinSuffix(*base, *suffix);
   }
   if (*flags & kCommonNetworkRelativeLinkAndPathSuffix) {
     const auto offset = info.u32(20);
-    const auto share = offset ? networkName(info, *offset) : std::nullopt;
+    const auto share = offset ? networkName(info, *offset, ansiCodePage) : std::nullopt;
     if (!share) return std::nullopt;
     if (!share->empty()) return joinSuffix(*share, *suffix);
   }
   return std::string();
 }
 
-std::vector<std::uint8_t> linkInfoForPath(const WinPath& path) {
+std::vector<std::uint8_t> linkInfoForPath(const WinPath& path, unsigned ansiCodePage) {
   const bool network = path.isUnc();
   std::vector<std::uint8_t> out(kHeaderSizeWithUnicode, 0);
   setLe32(out, 4, kHeaderSizeWithUnicode);
@@ -104,7 +103,7 @@ std::vector<std::uint8_t> linkInfoForPath(const WinPath& path) {
     setLe32(out, start + 4, kValidNetType);
     setLe32(out, start + 8, kNetworkLinkSizeWithUnicode);
     setLe32(out, start + 16, kNetLanman);
-    putAnsi(out, share);
+    putAnsi(out, share, ansiCodePage);
     setLe32(out, start + 20, static_cast<std::uint32_t>(out.size() - start));
     putUnicode(out, share);
     setLe32(out, start, static_cast<std::uint32_t>(out.size() - start));
@@ -120,10 +119,10 @@ std::vector<std::uint8_t> linkInfoForPath(const WinPath& path) {
     suffix.clear();
     setLe32(out, start, static_cast<std::uint32_t>(out.size() - start));
     setLe32(out, 16, static_cast<std::uint32_t>(out.size()));
-    putAnsi(out, base);
+    putAnsi(out, base, ansiCodePage);
   }
   setLe32(out, 24, static_cast<std::uint32_t>(out.size()));
-  putAnsi(out, suffix);
+  putAnsi(out, suffix, ansiCodePage);
   if (!network) {
     setLe32(out, 28, static_cast<std::uint32_t>(out.size()));
     putUnicode(out, base);

@@ -8,7 +8,7 @@ namespace {
 
 std::optional<platform::ShellLink> readLink(Context& c) {
   if (c.file->path().empty()) return std::nullopt;
-  return platform::readShellLinkFile(c.files, c.file->path());
+  return platform::readShellLinkFile(c.files, c.file->path(), c.checker.facts().ansiCodePage);
 }
 
 }  // namespace

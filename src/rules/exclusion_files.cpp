@@ -3,7 +3,7 @@
 #include <optional>
 #include <system_error>
 
-#include "config/atomic_file.h"
+#include "platform/durable_file.h"
 #include "platform/private_registry.h"
 #include "rules/md5_text.h"
 #include "rules/rule_file_container.h"
@@ -79,7 +79,7 @@ void SaveExclusionFile(const std::vector<std::string>& list, const fs::path& fil
   try {
     if (!keepCopyIfUnverified(file, storedDigest(productKey, file))) return;
     const std::string bytes = joinTextLines(list);
-    config::writeFileAtomically(file, bytes);
+    platform::writeFileDurably(file, bytes, {.createFolders = true});
     productKey.createKey(platform::RegRoot::CurrentUser, verificationKey());
     productKey.setValue(platform::RegRoot::CurrentUser, verificationKey(),
                         {verificationValueName(file.filename().string()), platform::REG_SZ_T,

@@ -12,29 +12,31 @@ namespace {
 
 constexpr std::string_view kQuickLaunch = "Microsoft\\Internet Explorer\\Quick Launch\\";
 
-void collectLinks(const platform::FileOps& files, const std::string& folder, bool subfolders, int depth,
-                  std::vector<LinkFile>& out) {
+void collectLinks(const platform::FileOps& files, const std::string& folder, bool subfolders, unsigned ansiCodePage,
+                  int depth, std::vector<LinkFile>& out) {
   const auto listing = files.list(folder);
   if (!listing) return;
   for (const auto& entry : listing.value()) {
     if (out.size() >= kMaxLinksPerFolder) return;
     if (entry.info.isDirectory()) {
-      if (subfolders && depth < kMaxLinkDepth) collectLinks(files, folder + entry.name + "\\", true, depth + 1, out);
+      if (subfolders && depth < kMaxLinkDepth)
+        collectLinks(files, folder + entry.name + "\\", true, ansiCodePage, depth + 1, out);
       continue;
     }
     if (!platform::endsWithNoCase(entry.name, ".lnk")) continue;
     // Our own reader parses the link on the scan thread: no hand-over to
     // the main thread, as a shell object would need.
-    const auto link = platform::readShellLinkFile(files, folder + entry.name);
+    const auto link = platform::readShellLinkFile(files, folder + entry.name, ansiCodePage);
     out.push_back({folder, entry.name, link ? link->target : std::string(), link ? link->arguments : std::string()});
   }
 }
 
 }  // namespace
 
-std::vector<LinkFile> readLinks(const platform::FileOps& files, const std::string& folder, bool subfolders) {
+std::vector<LinkFile> readLinks(const platform::FileOps& files, const std::string& folder, bool subfolders,
+                                unsigned ansiCodePage) {
   std::vector<LinkFile> out;
-  collectLinks(files, folder, subfolders, 0, out);
+  collectLinks(files, folder, subfolders, ansiCodePage, 0, out);
   return out;
 }
 
@@ -43,7 +45,8 @@ LinkLocations::LinkLocations(const platform::WindowsTarget& target, const Regist
   const auto fill = [&](LinkList which, const std::vector<ShellFolder>& folders, std::string_view below) {
     auto& list = lists_[static_cast<std::size_t>(which)];
     for (const ShellFolder& folder : folders)
-      for (auto& link : readLinks(files, folder.path + std::string(below), true)) list.push_back(std::move(link));
+      for (auto& link : readLinks(files, folder.path + std::string(below), true, target.ansiCodePage()))
+        list.push_back(std::move(link));
   };
   fill(LinkList::Desktop, userShellFolders(target, scope, "Desktop"), {});
   fill(LinkList::CommonDesktop, commonShellFolders(target, scope, "Common Desktop"), {});

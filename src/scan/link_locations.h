@@ -52,8 +52,9 @@ inline constexpr std::size_t kMaxLinksPerFolder = 4096;
 inline constexpr int kMaxLinkDepth = 8;
 
 // Every "*.lnk" in `folder` (a Windows path ending in a backslash), and in
-// its subfolders when asked.
-std::vector<LinkFile> readLinks(const platform::FileOps& files, const std::string& folder, bool subfolders);
+// its subfolders when asked; their 8-bit texts are in `ansiCodePage`.
+std::vector<LinkFile> readLinks(const platform::FileOps& files, const std::string& folder, bool subfolders,
+                                unsigned ansiCodePage);
 
 // The "URL" value of an internet shortcut's "InternetShortcut" section, else
 // "BaseUrl" of "Default"; nullopt when it has neither or cannot be read.

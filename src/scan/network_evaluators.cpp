@@ -64,8 +64,9 @@ void evaluateWinsock(ScanContext& scan, RuleContext& context) {
     const auto cut = expanded.rfind('\\');
     return rule.matches(file, cut == std::string::npos ? expanded : expanded.substr(cut + 1));
   };
+  const unsigned codePage = scan.target.ansiCodePage();
   for (const PlacedKey& winsock : machineKeys(scan, kWinsockKey))
-    for (const WinsockProvider& entry : readWinsockCatalog(scan.target.registry(), winsock.at)) {
+    for (const WinsockProvider& entry : readWinsockCatalog(scan.target.registry(), winsock.at, codePage)) {
       if (!provider.empty() && !rule.matches(provider, entry.name)) continue;
       if (!file.empty() && !fileMatches(entry.libraryPath)) continue;
       if (addWinsockResult(scan, rule.source(), provider, file, anywhere)) rule.hit();

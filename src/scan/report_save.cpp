@@ -2,7 +2,7 @@
 
 #include <fstream>
 
-#include "config/atomic_file.h"
+#include "platform/durable_file.h"
 #include "platform/local_time_text.h"
 
 namespace kv::scan {
@@ -10,7 +10,7 @@ namespace kv::scan {
 void saveReportFile(const std::filesystem::path& file, const std::vector<std::string>& lines) {
   std::string bytes;
   for (const auto& line : lines) bytes += line + "\r\n";
-  config::writeFileAtomically(file, bytes);
+  platform::writeFileDurably(file, bytes, {.createFolders = true});
 }
 
 void appendReportBlock(const std::filesystem::path& file, const std::vector<std::string>& lines, std::time_t now,
@@ -23,7 +23,7 @@ void appendReportBlock(const std::filesystem::path& file, const std::vector<std:
   std::ofstream out(file, std::ios::binary | (overwrite ? std::ios::trunc : std::ios::app));
   out << block;
   out.flush();
-  if (!out) throw config::FileWriteError("cannot write the report " + file.string());
+  if (!out) throw platform::FileWriteError("cannot write the report " + file.string());
 }
 
 std::string reportClipboardText(const std::vector<std::string>& lines) {

@@ -31,7 +31,7 @@ class ScanStatistics {
   // Writes today's date ("LastFound", "LastFoundNX": local midnight as
   // seconds since 1970) and the count plus one ("CountFound") into the
   // section of the trimmed product name; likewise "...Removed". Throw
-  // config::IniReadError or config::FileWriteError naming the file.
+  // config::IniReadError or platform::FileWriteError naming the file.
   void RecordFound(std::string_view product) const;
   void RecordRemoved(std::string_view product) const;
 

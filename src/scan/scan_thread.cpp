@@ -1,12 +1,11 @@
 #include "scan/scan_thread.h"
 
-#include <syslog.h>
-
 #include <algorithm>
 #include <exception>
 
 #include "config/messages.h"
 #include "config/program_identity.h"
+#include "platform/event_log.h"
 #include "rules/ansi_case.h"
 #include "rules/browser_pages.h"
 #include "rules/build_checks.h"
@@ -49,8 +48,10 @@ void writeComponentLogLine(const char* line) {
 }
 
 // The Windows and Internet Explorer versions the winver and iever
-// conditions test; empty when the target does not say.
-rules::TargetFacts targetFacts(const platform::Registry& reg) {
+// conditions test, empty when the target does not say, and the code page of
+// its shortcuts' 8-bit texts.
+rules::TargetFacts targetFacts(const platform::WindowsTarget& target) {
+  const platform::Registry& reg = target.registry();
   constexpr std::string_view kWindowsNt = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
   constexpr std::string_view kExplorer = "SOFTWARE\\Microsoft\\Internet Explorer";
   rules::TargetFacts facts;
@@ -61,6 +62,7 @@ rules::TargetFacts targetFacts(const platform::Registry& reg) {
   facts.ieVersion = reg.stringValue(platform::RegRoot::LocalMachine, kExplorer, "svcVersion").value_or("");
   if (facts.ieVersion.empty())
     facts.ieVersion = reg.stringValue(platform::RegRoot::LocalMachine, kExplorer, "Version").value_or("");
+  facts.ansiCodePage = target.ansiCodePage();
   return facts;
 }
 
@@ -142,10 +144,9 @@ void TScanThread::execute() {
   } catch (const std::exception& e) {
     failure_ = e.what();
     // The whole scan failed: the host's log keeps it; no finished event.
-    ::openlog(config::kProgramTitle, LOG_PID, LOG_USER);
-    ::syslog(LOG_ERR, "Version: %s \r\nBuild: %s\r\nException: %s", config::kProgramVersion,
-             std::string(rules::kBuildDate).c_str(), e.what());
-    ::closelog();
+    const std::string entry = std::string("Version: ") + config::kProgramVersion + " \r\nBuild: " +
+                              std::string(rules::kBuildDate) + "\r\nException: " + e.what();
+    platform::writeErrorEvent(config::kProgramTitle, entry);
     raise(events_.OnWarning, std::string("The scan failed: ") + e.what());
   }
   state_ = Done;
@@ -411,7 +412,7 @@ void TScanThread::loadAdvancedCheck() {
   if (advCheck_->Loaded()) {
     componentLog = &log_;
     advCheck_->SetDriveMap(setup_.target->drives());
-    advCheck_->SetTargetFacts(targetFacts(setup_.target->registry()));
+    advCheck_->SetTargetFacts(targetFacts(*setup_.target));
     advCheck_->SetLogSink(&writeComponentLogLine);
     return;
   }

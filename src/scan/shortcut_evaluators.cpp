@@ -91,7 +91,7 @@ void evaluateByLink(ScanContext& scan, RuleContext& context, const LinkFolders& 
   std::set<std::string> reported;
   for (const std::string& wanted : fieldExpansions(scan, rule.field(0)))
     for (const std::string& folder : folders) {
-      for (const LinkFile& link : readLinks(rule.files(), folder, false)) {
+      for (const LinkFile& link : readLinks(rule.files(), folder, false, scan.target.ansiCodePage())) {
         const bool hit = partial ? contains(link.target, wanted) || contains(link.arguments, wanted)
                                  : rule.matches(wanted, link.target) || rule.matches(wanted, link.arguments);
         if (!hit || reported.contains(folder + link.name)) continue;
@@ -164,7 +164,7 @@ void evaluateAutoStart(ScanContext& scan, RuleContext& context) {
         if (rule.advancedCheck(folder.path + entry.name, parameters)) report(folder.tag, folder.path, entry.name);
       }
       if (matched) continue;
-      for (const LinkFile& link : readLinks(rule.files(), folder.path, false)) {
+      for (const LinkFile& link : readLinks(rule.files(), folder.path, false, scan.target.ansiCodePage())) {
         const bool named = rule.matches(name, link.target, rules::MatchMode::Substring, rules::CaseMode::Sensitive) ||
                            rule.matches(name, link.arguments, rules::MatchMode::Substring, rules::CaseMode::Sensitive);
         if (named && rule.advancedCheck(link.target, parameters)) report("<$FILE_AUTOSTART>", folder.path, link.name);

@@ -15,17 +15,17 @@ constexpr std::size_t kPathBytes = 260;
 constexpr std::size_t kProtocolNameAt = kPathBytes + 116;
 constexpr std::size_t kProtocolNameBytes = 256 * 2;
 
-std::string ansiUntilNul(std::span<const std::uint8_t> bytes) {
+std::string ansiUntilNul(std::span<const std::uint8_t> bytes, unsigned ansiCodePage) {
   const auto end = std::find(bytes.begin(), bytes.end(), 0);
-  return platform::ansiToUtf8(std::string(bytes.begin(), end), 1252);
+  return platform::ansiToUtf8(std::string(bytes.begin(), end), ansiCodePage);
 }
 
 }  // namespace
 
-std::optional<WinsockProvider> parsePackedCatalogItem(std::span<const std::uint8_t> item) {
+std::optional<WinsockProvider> parsePackedCatalogItem(std::span<const std::uint8_t> item, unsigned ansiCodePage) {
   if (item.size() < kProtocolNameAt + 2) return std::nullopt;
   WinsockProvider out;
-  out.libraryPath = ansiUntilNul(item.first(kPathBytes));
+  out.libraryPath = ansiUntilNul(item.first(kPathBytes), ansiCodePage);
   const auto name = item.subspan(kProtocolNameAt, std::min(kProtocolNameBytes, item.size() - kProtocolNameAt));
   std::size_t length = 0;
   while (length + 1 < name.size() && (name[length] != 0 || name[length + 1] != 0)) length += 2;
@@ -33,7 +33,8 @@ std::optional<WinsockProvider> parsePackedCatalogItem(std::span<const std::uint8
   return out;
 }
 
-std::vector<WinsockProvider> readWinsockCatalog(const platform::Registry& registry, const RegistryLocation& parameters) {
+std::vector<WinsockProvider> readWinsockCatalog(const platform::Registry& registry, const RegistryLocation& parameters,
+                                                unsigned ansiCodePage) {
   std::vector<WinsockProvider> out;
   RegistryKeyCache keys(registry);
   const auto each = [&](std::string_view catalog, auto read) {
@@ -47,7 +48,7 @@ std::vector<WinsockProvider> readWinsockCatalog(const platform::Registry& regist
   };
   each("Protocol_Catalog9\\Catalog_Entries", [&](const std::vector<platform::RegValue>& values) {
     if (const auto* item = findValue(values, "PackedCatalogItem"))
-      if (auto provider = parsePackedCatalogItem(item->data)) out.push_back(std::move(*provider));
+      if (auto provider = parsePackedCatalogItem(item->data, ansiCodePage)) out.push_back(std::move(*provider));
   });
   each("NameSpace_Catalog5\\Catalog_Entries", [&](const std::vector<platform::RegValue>& values) {
     const auto* name = findValue(values, "DisplayString");

@@ -21,13 +21,16 @@ struct WinsockProvider {
   std::string libraryPath;  // as stored, variables unexpanded
 };
 
-// A packed catalogue item: the provider file as an ANSI string at the start
-// (at most MAX_PATH bytes), the protocol name as UTF-16 in the protocol
-// information after it. nullopt when the item is too short for either.
-std::optional<WinsockProvider> parsePackedCatalogItem(std::span<const std::uint8_t> item);
+// A packed catalogue item: the provider file as an ANSI string in
+// `ansiCodePage` at the start (at most MAX_PATH bytes), the protocol name as
+// UTF-16 in the protocol information after it. nullopt when the item is too
+// short for either.
+std::optional<WinsockProvider> parsePackedCatalogItem(std::span<const std::uint8_t> item, unsigned ansiCodePage);
 
 // Every transport and name-space provider below `parameters` (the
-// WinSock2\Parameters key); entries that cannot be read are left out.
-std::vector<WinsockProvider> readWinsockCatalog(const platform::Registry& registry, const RegistryLocation& parameters);
+// WinSock2\Parameters key) of a target whose ANSI code page is
+// `ansiCodePage`; entries that cannot be read are left out.
+std::vector<WinsockProvider> readWinsockCatalog(const platform::Registry& registry, const RegistryLocation& parameters,
+                                                unsigned ansiCodePage);
 
 }  // namespace kv::scan

@@ -3,10 +3,10 @@
 #include <QHeaderView>
 #include <QSignalBlocker>
 
-#include "config/atomic_file.h"
 #include "config/messages.h"
 #include "core/exclusion_editing.h"
 #include "core/product_list_export.h"
+#include "platform/durable_file.h"
 #include "rules/include_file.h"
 #include "rules/product_lists.h"
 
@@ -132,7 +132,7 @@ void TProductExclusionsPage::exportList() {
   for (int i = 0; i < list->topLevelItemCount(); ++i) captions.push_back(list->topLevelItem(i)->text(0).toStdString());
   try {
     core::writeProductList(*chosen, captions);
-  } catch (const config::FileWriteError& e) {
+  } catch (const platform::FileWriteError& e) {
     core::asker(session_).tell(e.what(), core::Severity::Error);
   }
 }

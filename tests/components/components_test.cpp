@@ -137,6 +137,33 @@ TEST(Components, TheToolsComponentRemovesFilesByWindowsPath) {
   EXPECT_EQ(kept, "keep");
 }
 
+// A free name in a folder of the target, taken as Windows compares names.
+TEST(Components, TheToolsComponentFindsAFreeNameInAFolderOfTheTarget) {
+  test::TempDir dir;
+  TTVXToolsLibrary tools(kProgram);
+  ASSERT_TRUE(tools.Loaded()) << tools.Problem();
+  const auto uniqueName = [&](const char* folder, int length) {
+    return tools.TakeString(tools.Get<abi::RandomUniqueNameFn>("RandomUniqueName")(folder, length));
+  };
+  fs::create_directories(dir.path() / "Temp");
+  platform::DriveMap drives;
+  drives.map('C', dir.path());
+
+  ASSERT_TRUE(tools.SetDriveMap(platform::DriveMap()));
+  EXPECT_FALSE(uniqueName("C:\\Temp", 8)) << "no drive is mapped";
+
+  ASSERT_TRUE(tools.SetDriveMap(drives));
+  const auto name = uniqueName("C:\\TEMP", 8);
+  ASSERT_TRUE(name);
+  EXPECT_EQ(name->size(), 8u);
+  EXPECT_FALSE(fs::exists(dir.path() / "Temp" / *name));
+  // Every one-character name taken, in the other case.
+  for (char c : std::string_view("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"))
+    std::ofstream(dir.path() / "Temp" / std::string(1, c)) << "x";
+  EXPECT_FALSE(uniqueName("C:\\Temp\\", 1));
+  EXPECT_TRUE(uniqueName("C:\\Temp\\", 2));
+}
+
 // A 64-bit installation with two users on C: and an XP one on D:.
 TEST(Components, TheToolsComponentExpandsLikeTheProgram) {
   test::TempDir dir;

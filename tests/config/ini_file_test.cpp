@@ -6,7 +6,6 @@
 
 #include <fstream>
 
-#include "config/atomic_file.h"
 #include "support/temp_dir.h"
 
 namespace kv::config {
@@ -81,29 +80,6 @@ TEST(IniFile, MissingReadsEmptyButUnreadableThrows) {
   } catch (const IniReadError& e) {
     EXPECT_NE(std::string(e.what()).find("huge.ini"), std::string::npos) << e.what();
   }
-}
-
-TEST(AtomicFile, ReplacesWholeAndLeavesNothingBehind) {
-  test::TempDir dir;
-  const fs::path file = dir.path() / "sub" / "Configuration.ini";
-  writeFileAtomically(file, "first");
-  writeFileAtomically(file, "second");
-  EXPECT_EQ(readBytes(file), "second");
-  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(std::distance(fs::directory_iterator(file.parent_path()), fs::directory_iterator()), 1);
-}
-
-TEST(AtomicFile, AFailedWriteKeepsTheOldFile) {
-  test::TempDir dir;
-  const fs::path file = dir.path() / "Configuration.ini";
-  writeFileAtomically(file, "old");
-  // A folder where the file should go cannot be replaced by a rename.
-  const fs::path blocked = dir.path() / "blocked";
-  fs::create_directories(blocked / "inside");
-  EXPECT_THROW(writeFileAtomically(blocked, "new"), FileWriteError);
-  EXPECT_TRUE(fs::is_directory(blocked / "inside"));
-  EXPECT_EQ(readBytes(file), "old");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 2);
 }
 
 }  // namespace

@@ -22,6 +22,9 @@ namespace {
 namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
+// The code page of the Windows that wrote the real links.
+constexpr unsigned kWestern = 1252;
+
 Bytes readBytes(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), {}};
@@ -103,7 +106,7 @@ TEST(ShellLink, RealLinksReadAsLnkinfoReadsThem) {
   ASSERT_GE(links.size(), 5u);
   for (const fs::path& file : links) {
     SCOPED_TRACE(file.filename().string());
-    const auto link = parseShellLink(readBytes(file));
+    const auto link = parseShellLink(readBytes(file), kWestern);
     ASSERT_TRUE(link);
     const LnkInfo expected = runLnkinfo(file);
     EXPECT_EQ(link->target, expected.target());
@@ -124,7 +127,7 @@ TEST(ShellLink, IdListsOfRealLinksNameTheSamePathAsLnkinfoShows) {
     if (!(*view.u32(20) & 1)) continue;  // no ID list
     const auto list = view.sub(78, *view.u16(76));
     ASSERT_TRUE(list);
-    const std::string path = pathFromIdList(*list);
+    const std::string path = pathFromIdList(*list, kWestern);
     EXPECT_EQ(path, itemsPath(runLnkinfo(file)));
     compared += path.empty() ? 0 : 1;
   }
@@ -145,8 +148,8 @@ TEST(ShellLink, WrittenLinksReadBackAndLnkinfoReadsThemAlike) {
   kv::test::TempDir dir;
   for (const ShellLink& link : cases) {
     SCOPED_TRACE(link.target);
-    const Bytes bytes = writeShellLink(link);
-    const auto back = parseShellLink(bytes);
+    const Bytes bytes = writeShellLink(link, kWestern);
+    const auto back = parseShellLink(bytes, kWestern);
     ASSERT_TRUE(back);
     EXPECT_EQ(*back, link);
 
@@ -166,15 +169,15 @@ TEST(ShellLink, WrittenLinksReadBackAndLnkinfoReadsThemAlike) {
 
 TEST(ShellLink, ARewrittenTargetLeavesNoTraceOfTheOldOne) {
   ShellLink link{"C:\\Malware\\Dropper\\evil.exe", "--silent", "C:\\Malware", "Evil", "", 0, 1};
-  auto read = parseShellLink(writeShellLink(link));
+  auto read = parseShellLink(writeShellLink(link, kWestern), kWestern);
   ASSERT_TRUE(read);
   read->target = "C:\\Windows\\notepad.exe";
-  const Bytes rewritten = writeShellLink(*read);
+  const Bytes rewritten = writeShellLink(*read, kWestern);
   const std::string text(rewritten.begin(), rewritten.end());
   const Bytes wide = utf8ToUtf16LeBytes("Dropper");
   EXPECT_EQ(text.find("Dropper"), std::string::npos);
   EXPECT_EQ(text.find(std::string(wide.begin(), wide.end())), std::string::npos);
-  EXPECT_EQ(parseShellLink(rewritten)->target, "C:\\Windows\\notepad.exe");
+  EXPECT_EQ(parseShellLink(rewritten, kWestern)->target, "C:\\Windows\\notepad.exe");
 }
 
 TEST(ShellLink, EveryTruncationOfARealLinkIsRefused) {
@@ -182,13 +185,13 @@ TEST(ShellLink, EveryTruncationOfARealLinkIsRefused) {
     SCOPED_TRACE(file.filename().string());
     const Bytes bytes = readBytes(file);
     for (std::size_t size = 0; size < bytes.size(); ++size)
-      ASSERT_FALSE(parseShellLink(std::span(bytes.data(), size))) << "cut at " << size;
+      ASSERT_FALSE(parseShellLink(std::span(bytes.data(), size), kWestern)) << "cut at " << size;
   }
 }
 
 TEST(ShellLink, MalformedStructuresAreRefused) {
-  const Bytes good = writeShellLink({"C:\\a\\b.exe", "x", "C:\\a", "d", "", 0, 1});
-  ASSERT_TRUE(parseShellLink(good));
+  const Bytes good = writeShellLink({"C:\\a\\b.exe", "x", "C:\\a", "d", "", 0, 1}, kWestern);
+  ASSERT_TRUE(parseShellLink(good, kWestern));
   const ByteView view(good);
   const std::size_t idList = 76;
   const std::size_t linkInfo = idList + 2 + view.u16(idList).value();
@@ -216,12 +219,12 @@ TEST(ShellLink, MalformedStructuresAreRefused) {
     Bytes bad = good;
     for (const Edit& edit : edits)
       for (int i = 0; i < edit.width; ++i) bad[edit.offset + i] = static_cast<std::uint8_t>(edit.value >> (8 * i));
-    EXPECT_FALSE(parseShellLink(bad));
+    EXPECT_FALSE(parseShellLink(bad, kWestern));
   }
 
   Bytes huge(kMaxShellLinkSize + 1, 0);
   std::copy(good.begin(), good.end(), huge.begin());
-  EXPECT_FALSE(parseShellLink(huge));
+  EXPECT_FALSE(parseShellLink(huge, kWestern));
 }
 
 TEST(ShellLink, FilesAreReadAndWrittenThroughTheDrives) {
@@ -231,12 +234,12 @@ TEST(ShellLink, FilesAreReadAndWrittenThroughTheDrives) {
   const FileOps files(drives);
   const ShellLink link{"C:\\Windows\\regedit.exe", "", "C:\\Windows", "Registry", "", 0, 1};
   ASSERT_TRUE(files.createFolders("C:\\Users\\Desktop").ok());
-  ASSERT_TRUE(writeShellLinkFile(files, "C:\\users\\desktop\\Registry.lnk", link).ok());
-  EXPECT_EQ(readShellLinkFile(files, "C:\\USERS\\Desktop\\registry.LNK"), link);
+  ASSERT_TRUE(writeShellLinkFile(files, "C:\\users\\desktop\\Registry.lnk", link, kWestern).ok());
+  EXPECT_EQ(readShellLinkFile(files, "C:\\USERS\\Desktop\\registry.LNK", kWestern), link);
 
-  EXPECT_FALSE(readShellLinkFile(files, "C:\\Users\\Desktop\\missing.lnk"));
+  EXPECT_FALSE(readShellLinkFile(files, "C:\\Users\\Desktop\\missing.lnk", kWestern));
   std::ofstream(dir.path() / "Users" / "Desktop" / "text.lnk") << "not a link";
-  EXPECT_FALSE(readShellLinkFile(files, "C:\\Users\\Desktop\\text.lnk"));
+  EXPECT_FALSE(readShellLinkFile(files, "C:\\Users\\Desktop\\text.lnk", kWestern));
 }
 
 }  // namespace

@@ -52,7 +52,7 @@ class AdvancedCheckTest : public ::testing::Test {
     platform::ShellLink link;
     link.target = kTen;
     link.arguments = "/silent /x";
-    ASSERT_TRUE(platform::writeShellLinkFile(files, kLink, link).ok());
+    ASSERT_TRUE(platform::writeShellLinkFile(files, kLink, link, TargetFacts{}.ansiCodePage).ok());
     ASSERT_TRUE(files.setTimes(kTen, {std::nullopt, platform::fileTimeFromSystem(kWritten), std::nullopt}).ok());
     ASSERT_TRUE(files.changeAttributes(kTen, platform::FILE_ATTRIBUTE_HIDDEN, platform::FILE_ATTRIBUTE_READONLY).ok());
 
@@ -342,11 +342,13 @@ TEST_F(AdvancedCheckTest, IniFilesAndShortcutsBranch) {
 }
 
 TEST(TargetFacts, RoundTripAsText) {
-  const TargetFacts facts{"10.0.19045", "11.0.19041.1"};
+  const TargetFacts facts{"10.0.19045", "11.0.19041.1", 1251};
   const TargetFacts back = parseTargetFacts(targetFactsText(facts));
   EXPECT_EQ(back.windowsVersion, facts.windowsVersion);
   EXPECT_EQ(back.ieVersion, facts.ieVersion);
+  EXPECT_EQ(back.ansiCodePage, 1251u);
   EXPECT_EQ(parseTargetFacts("garbage\n=x\nIEVersion\n").ieVersion, "");
+  EXPECT_EQ(parseTargetFacts("AnsiCodePage=12x1\n").ansiCodePage, 1252u);
 }
 
 }  // namespace

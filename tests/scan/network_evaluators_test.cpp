@@ -1,16 +1,22 @@
 // HostRedirect over the hosts file of the "autostart" installation and
-// Winsock over the catalogue of the "classes" installation.
+// Winsock over the catalogues of the "classes" and "xp32" installations.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "platform/text_codec.h"
 #include "scan/rule_scan_fixture.h"
 #include "scan/system_evaluators.h"
 #include "scan/winsock_catalog.h"
 
 namespace kv::scan {
 namespace {
+
+namespace fs = std::filesystem;
 
 struct Case {
   std::string rule;
@@ -59,16 +65,47 @@ TEST_F(NetworkEvaluators, WinsockFindsProvidersByNameOrFile) {
   for (const Case& c : cases) EXPECT_EQ(found(installation, c.rule), c.expected) << c.rule;
 }
 
+// The XP installation's ANSI code page is 1250, where "ř" is 0xF8 ("ø" in
+// 1252): a provider file named in it is found by its name.
+TEST_F(NetworkEvaluators, WinsockReadsProviderFilesInTheTargetsCodePage) {
+  const std::string_view file = "%SystemRoot%\\system32\\p\xF8\xED\x9A" "ern\xFD.dll";
+  std::vector<std::uint8_t> item(file.begin(), file.end());
+  item.resize(376, 0);
+  const std::vector<std::uint8_t> name = platform::utf8ToUtf16LeBytes("Pest Provider");
+  item.insert(item.end(), name.begin(), name.end());
+  item.resize(item.size() + 2, 0);
+  std::string hex;
+  for (std::uint8_t byte : item) {
+    char digits[4];
+    std::snprintf(digits, sizeof digits, "%02x,", byte);
+    hex += digits;
+  }
+  hex.pop_back();
+  test::Installation installation("xp32", [&](const fs::path& description) {
+    std::ofstream(description / "system.reg", std::ios::binary | std::ios::app)
+        << "\r\n[HKEY_LOCAL_MACHINE\\SYSTEM\\ControlSet002\\Services\\WinSock2\\Parameters\\Protocol_Catalog9\\"
+           "Catalog_Entries\\000000000001]\r\n\"PackedCatalogItem\"=hex:"
+        << hex << "\r\n";
+  });
+  ASSERT_EQ(installation.target().ansiCodePage(), 1250u);
+  const std::vector<Case> cases = {
+      {"Winsock:,0,příšerný.dll", {"=0 příšerný.dll"}},
+      {"Winsock:,1,system32\\PŘÍŠERNÝ", {"=1 system32\\PŘÍŠERNÝ"}},
+      {"Winsock:,0,pøíšerný.dll", {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(found(installation, c.rule), c.expected) << c.rule;
+}
+
 TEST(WinsockCatalog, PackedItemsTooShortForTheProtocolNameAreRefused) {
   std::vector<std::uint8_t> item(378, 0);
   item[0] = 'C';
   item[376] = 'X';
-  const auto provider = parsePackedCatalogItem(item);
+  const auto provider = parsePackedCatalogItem(item, 1252);
   ASSERT_TRUE(provider);
   EXPECT_EQ(provider->libraryPath, "C");
   EXPECT_EQ(provider->name, "X");
   item.resize(377);
-  EXPECT_FALSE(parsePackedCatalogItem(item));
+  EXPECT_FALSE(parsePackedCatalogItem(item, 1252));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The text report, with the properties of real files, and saving reports.
 #include <gtest/gtest.h>
 
-#include "config/atomic_file.h"
 #include "platform/drive_map.h"
+#include "platform/durable_file.h"
 #include "platform/host_files.h"
 #include "rules/md5_text.h"
 #include "scan/report_dates.h"
@@ -142,7 +142,7 @@ TEST(ReportSave, ReplacesTheFileWholeWithCrLfLines) {
 
   // A folder in the way: the error names the file, nothing is left behind.
   fs::create_directories(dir.path() / "taken.xml");
-  EXPECT_THROW(saveReportFile(dir.path() / "taken.xml", {"x"}), config::FileWriteError);
+  EXPECT_THROW(saveReportFile(dir.path() / "taken.xml", {"x"}), platform::FileWriteError);
   EXPECT_TRUE(fs::is_directory(dir.path() / "taken.xml"));
 }
 

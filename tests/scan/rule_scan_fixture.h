@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -35,8 +36,16 @@ class Installation {
  public:
   explicit Installation(const std::string& name) {
     kv::test::copyBuiltInstallation(kv::test::imageDescription(name), drive());
-    target_ =
-        std::make_unique<platform::WindowsTarget>(platform::TargetOptions{drive(), {}, "", dir_.path() / "copies"});
+    openTarget();
+  }
+  // The description copied and changed by `adjust` first (an entry more),
+  // then built for this installation alone.
+  Installation(const std::string& name, const std::function<void(const fs::path& description)>& adjust) {
+    const fs::path description = dir_.path() / "description";
+    fs::copy(kv::test::imageDescription(name), description, fs::copy_options::recursive);
+    adjust(description);
+    platform::buildImage(description, drive());
+    openTarget();
   }
   fs::path drive() const { return dir_.path() / "C"; }
   const platform::WindowsTarget& target() const { return *target_; }
@@ -45,6 +54,11 @@ class Installation {
   }
 
  private:
+  void openTarget() {
+    target_ =
+        std::make_unique<platform::WindowsTarget>(platform::TargetOptions{drive(), {}, "", dir_.path() / "copies"});
+  }
+
   kv::test::TempDir dir_;
   std::unique_ptr<platform::WindowsTarget> target_;
 };
