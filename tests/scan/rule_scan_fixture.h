@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/image_builder.h"
 #include "platform/windows_target.h"
 #include "rules/placeholder_expansion.h"
 #include "rules/rule_file_processor.h"
