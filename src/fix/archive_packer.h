@@ -6,19 +6,19 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "fix/fix_error.h"
 #include "fix/zip_archive.h"
 #include "platform/file_ops.h"
 
 namespace kv::fix {
 
 // What could not be packed, and where.
-class PackError : public std::runtime_error {
+class PackError : public FixError {
  public:
-  using std::runtime_error::runtime_error;
+  using FixError::FixError;
 };
 
 class TCustomArchivePacker {

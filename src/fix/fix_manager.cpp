@@ -56,6 +56,16 @@ bool TFixManager::FixItem(scan::TMyScanResult* item, bool makeBackup, bool shred
   }
 }
 
+bool TFixManager::runStep(scan::TMyScanResult& item, const Step& step, bool makeBackup) {
+  const Readiness ready = step.check ? (this->*step.check)(item) : Readiness::go();
+  if (ready.kind == Readiness::Kind::PassOver) return item.FStatus != scan::srsError;
+  if (ready.kind == Readiness::Kind::Refuse) return fail(item, ready.why);
+  if (step.backup && !backup(item, *step.backup, makeBackup)) return false;
+  return finish(item, (this->*step.change)(item));
+}
+
+Readiness TFixManager::passOver(scan::TMyScanResult&) { return Readiness::passOver(); }
+
 bool TFixManager::finish(scan::TMyScanResult& item, const StepOutcome& outcome) {
   if (!outcome.ok) {
     if (outcome.untouched) discardBackup(item);

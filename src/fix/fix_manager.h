@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -59,6 +60,23 @@ class TFixManager {
   std::shared_ptr<platform::HiveFile> HiveOf(const scan::TMyScanResult& item) const;
 
  private:
+  // How an item of one fix type is fixed: the check whether there is anything
+  // to fix (null: there is), the backup taken before the change, and the
+  // change (null: items of this main type and fix type are never fixed).
+  struct Step {
+    Readiness (TFixManager::*check)(scan::TMyScanResult&) = nullptr;
+    std::optional<TBackupKind> backup;
+    StepOutcome (TFixManager::*change)(scan::TMyScanResult&) = nullptr;
+  };
+  struct StepRow {
+    scan::TTarvexFixType type;
+    Step threat;
+    Step track;
+  };
+  // The row of the item's fix type (ftUnknown's for a value out of range).
+  static const StepRow& stepsOf(scan::TTarvexFixType type);
+  bool runStep(scan::TMyScanResult& item, const Step& step, bool makeBackup);
+
   // Each sets the item's status; false for srsError.
   bool finish(scan::TMyScanResult& item, const StepOutcome& outcome);
   bool fail(scan::TMyScanResult& item, const std::string& why);
@@ -73,21 +91,32 @@ class TFixManager {
   StepOutcome deleteFile(const std::string& path);
   std::string solveEnv(const std::string& text) const;
 
+  // The checks of the step table.
+  Readiness passOver(scan::TMyScanResult& item);
+  Readiness trackFileThere(scan::TMyScanResult& item);
+  Readiness trackFolderThere(scan::TMyScanResult& item);
+  Readiness trackPrefsFileThere(scan::TMyScanResult& item);
+
   // Threat fixes, one per fix type.
   StepOutcome threatRegistryValue(scan::TMyScanResult& item);
   StepOutcome threatRegistryKey(scan::TMyScanResult& item);
   StepOutcome threatRegistryChange(scan::TMyScanResult& item);
   StepOutcome threatRegistryRule(scan::TMyScanResult& item);
   StepOutcome threatFile(scan::TMyScanResult& item);
+  StepOutcome threatDirectory(scan::TMyScanResult& item);
   StepOutcome threatReplaceFile(scan::TMyScanResult& item);
   StepOutcome threatMoveFile(scan::TMyScanResult& item);
   StepOutcome threatHostRedirect(scan::TMyScanResult& item);
   StepOutcome threatWinsock(scan::TMyScanResult& item);
   StepOutcome threatIniRule(scan::TMyScanResult& item);
   // Usage-track fixes.
+  StepOutcome trackStatus(scan::TMyScanResult& item);
   StepOutcome trackRegistryValue(scan::TMyScanResult& item);
   StepOutcome trackRegistryKey(scan::TMyScanResult& item);
-  StepOutcome trackDirectory(scan::TMyScanResult& item, bool shred);
+  StepOutcome trackRegistryChange(scan::TMyScanResult& item);
+  StepOutcome trackFile(scan::TMyScanResult& item);
+  StepOutcome trackDirectory(scan::TMyScanResult& item);
+  StepOutcome trackPrefsFile(scan::TMyScanResult& item);
   StepOutcome trackBackupFile(scan::TMyScanResult& item);
 
   RemovalTarget removal_;
@@ -100,6 +129,8 @@ class TFixManager {
   std::vector<std::string> FKeepExtensions;
   std::vector<std::string> FKeepLinks;
   bool createHostsBackups_ = true;
+  // Whether the track being fixed has its files shredded.
+  bool shredTracks_ = false;
   std::vector<std::string> problems_;
   std::vector<std::string> scheduled_;
   std::vector<std::pair<const scan::TMyScanResult*, std::shared_ptr<platform::HiveFile>>> changedHives_;

@@ -50,11 +50,6 @@ std::string fixFinalMessage(int fixed, int failed) {
   return text;
 }
 
-bool isBrowserFixType(scan::TTarvexFixType type) {
-  return (type >= scan::ftCacheCookie && type <= scan::ftCacheBookmark) ||
-         (type >= scan::ftTracksCookies && type <= scan::ftTracksHistory);
-}
-
 std::vector<std::string> ProcessesToEnd(const scan::TMyScanResultsList& results) {
   std::vector<std::string> paths;
   for (int i = 0; i < results.Count(); ++i) {

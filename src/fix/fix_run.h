@@ -50,9 +50,6 @@ struct FixRunReport {
   std::string finalMessage;      // empty when nothing was fixed or failed
 };
 
-// Browser cookies, caches, histories and bookmarks: removed by the browser
-// step, which the fix manager leaves them to.
-bool isBrowserFixType(scan::TTarvexFixType type);
 
 // The ".exe" files of the checked file, replacement, change, copy and move
 // items: their processes are ended before the fix.

@@ -67,41 +67,17 @@ bool isPlainFileName(const std::string& name) {
 bool TFixManager::FixThreatItem(TMyScanResult& item, bool makeBackup) {
   if (!item.checkable || item.FStatus == scan::srsDone || item.FMainType != scan::mtTarvex)
     return item.FStatus != scan::srsError;
-  if (isBrowserFixType(item.FFixType)) return true;
-  const auto backed = [&](TBackupKind kind) { return backup(item, kind, makeBackup); };
-  switch (item.FFixType) {
-    case scan::ftRegistryValue:
-      return backed(TBackupKind::Registry) && finish(item, threatRegistryValue(item));
-    case scan::ftRegistryKey:
-      return backed(TBackupKind::Registry) && finish(item, threatRegistryKey(item));
-    case scan::ftRegistryChange:
-      return backed(TBackupKind::Registry) && finish(item, threatRegistryChange(item));
-    case scan::ftRegistryRemove:
-      return backed(TBackupKind::Registry) && finish(item, threatRegistryRule(item));
-    case scan::ftFile:
-      return backed(TBackupKind::File) && finish(item, threatFile(item));
-    case scan::ftDirectory:
-      return backed(TBackupKind::Directory) &&
-             finish(item, folderOutcome(DeleteFolderTree(removal_.target, item.FPath)));
-    case scan::ftReplaceFile:
-      return backed(TBackupKind::File) && finish(item, threatReplaceFile(item));
-    case scan::ftMoveFile:
-      return finish(item, threatMoveFile(item));
-    case scan::ftHostRedirect:
-      return finish(item, threatHostRedirect(item));
-    case scan::ftWinsock:
-      return finish(item, threatWinsock(item));
-    case scan::ftIniChange:
-    case scan::ftIniDelete:
-    case scan::ftIniRemove:
-      return finish(item, threatIniRule(item));
-    case scan::ftRASEntry:
-      return true;
-    default:
-      problems_.push_back("Internal eror: No kill info for TTarvexFixType (" + scan::FixTypeName(item.FFixType) +
-                          ") in mtTarvex (" + item.FProduct + ")");
-      return item.FStatus != scan::srsError;
+  const Step& step = stepsOf(item.FFixType).threat;
+  if (!step.change && !step.check) {
+    problems_.push_back("Internal eror: No kill info for TTarvexFixType (" + scan::FixTypeName(item.FFixType) +
+                        ") in mtTarvex (" + item.FProduct + ")");
+    return item.FStatus != scan::srsError;
   }
+  return runStep(item, step, makeBackup);
+}
+
+StepOutcome TFixManager::threatDirectory(TMyScanResult& item) {
+  return folderOutcome(DeleteFolderTree(removal_.target, item.FPath));
 }
 
 StepOutcome TFixManager::threatRegistryRule(TMyScanResult& item) {

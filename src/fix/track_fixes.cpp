@@ -56,43 +56,52 @@ std::string dataText(const platform::RegValue& value) {
 
 bool TFixManager::FixTrackItem(TMyScanResult& item, bool makeBackup, bool shred) {
   if (item.FStatus == scan::srsDone || item.FMainType != scan::mtUsageTracking) return item.FStatus != scan::srsError;
-  if (isBrowserFixType(item.FFixType)) return true;
-  std::error_code error;
-  if (!FBackupsFolder.empty()) std::filesystem::create_directories(FBackupsFolder, error);
-  const auto backed = [&](TBackupKind kind) { return backup(item, kind, makeBackup); };
-  const platform::FileOps files(removal_.target.drives());
-  const std::string path = item.FPath + item.FFilename;
-  switch (item.FFixType) {
-    case scan::ftStatus:
-      return finish(item, StepOutcome::done());
-    case scan::ftRegistryValue:
-      return backed(TBackupKind::Registry) && finish(item, trackRegistryValue(item));
-    case scan::ftRegistryKey:
-      return backed(TBackupKind::Registry) && finish(item, trackRegistryKey(item));
-    case scan::ftRegistryChange:
-      if (!backed(TBackupKind::Registry)) return false;
-      item.SetInfoValue("VerifyData", solveEnv(item.InfoValue("VerifyData")));
-      return finish(item, threatRegistryRule(item));
-    case scan::ftFile:
-      if (item.FFilename.empty() || files.state(path) != platform::PathState::Exists)
-        return fail(item, "the file " + path + " does not exist");
-      return backed(TBackupKind::File) && finish(item, deleteFile(path));
-    case scan::ftDirectory:
-      if (item.FPath.empty()) return fail(item, "the result names no folder");
-      // A track folder that is not there has nothing to clean.
-      if (files.state(withBackslash(item.FPath)) != platform::PathState::Exists) return item.FStatus != scan::srsError;
-      return backed(TBackupKind::Directory) && finish(item, trackDirectory(item, shred));
-    case scan::ftChangeFile: {
-      const auto win = platform::WinPath::parse(path);
-      if (!win || !platform::equalsNoCase(win->extension(), ".js")) return item.FStatus != scan::srsError;
-      if (files.state(path) != platform::PathState::Exists) return fail(item, "the file " + path + " does not exist");
-      return backed(TBackupKind::File) && finish(item, CleanPrefsFile(removal_.target.drives(), path));
-    }
-    case scan::ftBackupFile:
-      return finish(item, trackBackupFile(item));
-    default:
-      return fail(item, "Internal eror: No kill info for TTarvexFixType in mtUsageTracking");
+  const Step& step = stepsOf(item.FFixType).track;
+  if (!step.change && !step.check)
+    return fail(item, "Internal eror: No kill info for TTarvexFixType in mtUsageTracking");
+  if (step.change) {
+    std::error_code error;
+    if (!FBackupsFolder.empty()) std::filesystem::create_directories(FBackupsFolder, error);
   }
+  shredTracks_ = shred;
+  return runStep(item, step, makeBackup);
+}
+
+Readiness TFixManager::trackFileThere(TMyScanResult& item) {
+  const std::string path = item.FPath + item.FFilename;
+  if (item.FFilename.empty() || platform::FileOps(removal_.target.drives()).state(path) != platform::PathState::Exists)
+    return Readiness::refuse("the file " + path + " does not exist");
+  return Readiness::go();
+}
+
+Readiness TFixManager::trackFolderThere(TMyScanResult& item) {
+  if (item.FPath.empty()) return Readiness::refuse("the result names no folder");
+  // A track folder that is not there has nothing to clean.
+  if (platform::FileOps(removal_.target.drives()).state(withBackslash(item.FPath)) != platform::PathState::Exists)
+    return Readiness::passOver();
+  return Readiness::go();
+}
+
+Readiness TFixManager::trackPrefsFileThere(TMyScanResult& item) {
+  const std::string path = item.FPath + item.FFilename;
+  const auto win = platform::WinPath::parse(path);
+  if (!win || !platform::equalsNoCase(win->extension(), ".js")) return Readiness::passOver();
+  if (platform::FileOps(removal_.target.drives()).state(path) != platform::PathState::Exists)
+    return Readiness::refuse("the file " + path + " does not exist");
+  return Readiness::go();
+}
+
+StepOutcome TFixManager::trackStatus(TMyScanResult&) { return StepOutcome::done(); }
+
+StepOutcome TFixManager::trackRegistryChange(TMyScanResult& item) {
+  item.SetInfoValue("VerifyData", solveEnv(item.InfoValue("VerifyData")));
+  return threatRegistryRule(item);
+}
+
+StepOutcome TFixManager::trackFile(TMyScanResult& item) { return deleteFile(item.FPath + item.FFilename); }
+
+StepOutcome TFixManager::trackPrefsFile(TMyScanResult& item) {
+  return CleanPrefsFile(removal_.target.drives(), item.FPath + item.FFilename);
 }
 
 StepOutcome TFixManager::trackRegistryValue(TMyScanResult& item) {
@@ -152,7 +161,7 @@ StepOutcome TFixManager::trackRegistryKey(TMyScanResult& item) {
   return StepOutcome::done();
 }
 
-StepOutcome TFixManager::trackDirectory(TMyScanResult& item, bool shred) {
+StepOutcome TFixManager::trackDirectory(TMyScanResult& item) {
   const std::string folder = withBackslash(item.FPath);
   const platform::FileOps files(removal_.target.drives());
   const auto entries = files.list(folder);
@@ -170,7 +179,7 @@ StepOutcome TFixManager::trackDirectory(TMyScanResult& item, bool shred) {
       for (const auto& failure : deletion.failures) problems_.push_back(failure.message());
       continue;
     }
-    if (shred) {
+    if (shredTracks_) {
       if (!ShredFile(removal_.tools, kShredPasses, path))
         notDeleted.push_back(path + " (not shredded" + (removal_.tools ? ")" : ": the tools component is not loaded)"));
     } else if (const StepOutcome deleted = deleteFile(path); !deleted.ok) {

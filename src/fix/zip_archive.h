@@ -7,17 +7,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "fix/fix_error.h"
+
 namespace kv::fix {
 
 // What failed and on which archive (and entry).
-class ZipError : public std::runtime_error {
+class ZipError : public FixError {
  public:
-  using std::runtime_error::runtime_error;
+  using FixError::FixError;
 };
 
 // Entries larger than this are not read back (a damaged or hostile archive

@@ -7,41 +7,68 @@
 namespace kv::scan {
 namespace {
 
-struct FixTypeRow {
-  TTarvexFixType type;
-  std::string_view messageKey;  // empty: no message
-  std::string_view builtInText;
-  std::string_view lineName;  // empty: not used in result lines
-};
+using Line = LineForm;
+using Icon = FixTypeIcon;
+using Place = LocationForm;
+constexpr bool kReported = true;
+constexpr bool kOneFile = true;
 
-constexpr std::array<FixTypeRow, kFixTypeCount> kFixTypes = {{
-    {ftUnknown, "", "Unknown", ""},
-    {ftStatus, "", "Status", "Status"},
-    {ftRegistryValue, "ResultsRegistryValue", "Registry Value", "RegyValue"},
-    {ftRegistryKey, "ResultsRegistryKey", "Registry Key", "RegyKey"},
-    {ftRegistryChange, "ResultsRegistryChange", "Registry Change", "RegyChange"},
-    {ftRegistryRemove, "", "Registry Remove", "RegyRemove"},
-    {ftFile, "ResultsFile", "File", "File"},
-    {ftDirectory, "ResultsDirectory", "Directory", "Directory"},
-    {ftReplaceFile, "ResultsFileReplace", "Replace File", "ReplaceFile"},
-    {ftChangeFile, "ResultsFileChange", "Browser Config", "ChangeFile"},
-    {ftBackupFile, "ResultsFileBackup", "Backup File", "BackupFile"},
-    {ftMoveFile, "ResultsFileMove", "Move File", "MoveFile"},
-    {ftRASEntry, "ResultsPhonebook", "RAS Entry", ""},
-    {ftHostRedirect, "ResultsHost", "Redirected Host", ""},
-    {ftWinsock, "ResultsWinsick", "Network Driver", ""},
-    {ftUninstaller, "ResultsUninstaller", "Uninstaller", ""},
-    {ftCacheCookie, "ResultsCacheCookie", "Browser: Cookie", ""},
-    {ftCacheCache, "ResultsCacheCache", "Browser: Cache", ""},
-    {ftCacheHistory, "ResultsCacheHistory", "Browser: History", ""},
-    {ftCacheBookmark, "ResultsCacheBookmark", "Browser: Bookmark", ""},
-    {ftTracksCookies, "ResultsCacheCookie", "Browser: Cookie", ""},
-    {ftTracksCache, "ResultsCacheCache", "Browser: Cache", ""},
-    {ftTracksHistory, "ResultsCacheHistory", "Browser: History", ""},
-    {ftIniChange, "ResultsIniChange", "INI File (Change Key)", ""},
-    {ftIniDelete, "ResultsIniDelete", "INI File (Delete Key)", ""},
-    {ftIniRemove, "ResultsIniRemove", "INI File (Remove Content)", ""},
-}};
+// type, message key, built-in text, result-line name, result-line form, icon,
+// location form, whether reports show the location, whether it names one file.
+constexpr auto kFixTypes = std::to_array<FixTypeRow>({
+    {ftUnknown, "", "Unknown", "", Line::None, Icon::None, Place::None, false, false},
+    {ftStatus, "", "Status", "Status", Line::Status, Icon::None, Place::None, false, false},
+    {ftRegistryValue, "ResultsRegistryValue", "Registry Value", "RegyValue", Line::Registry, Icon::Registry,
+     Place::RegistryValue, kReported, false},
+    {ftRegistryKey, "ResultsRegistryKey", "Registry Key", "RegyKey", Line::Registry, Icon::Registry, Place::RegistryKey,
+     kReported, false},
+    {ftRegistryChange, "ResultsRegistryChange", "Registry Change", "RegyChange", Line::Registry, Icon::Registry,
+     Place::RegistryChange, kReported, false},
+    {ftRegistryRemove, "", "Registry Remove", "RegyRemove", Line::None, Icon::Registry, Place::RegistryRemove,
+     kReported, false},
+    {ftFile, "ResultsFile", "File", "File", Line::File, Icon::File, Place::File, kReported, kOneFile},
+    {ftDirectory, "ResultsDirectory", "Directory", "Directory", Line::File, Icon::Directory, Place::Folder, kReported,
+     false},
+    {ftReplaceFile, "ResultsFileReplace", "Replace File", "ReplaceFile", Line::File, Icon::File, Place::File, kReported,
+     kOneFile},
+    {ftChangeFile, "ResultsFileChange", "Browser Config", "ChangeFile", Line::File, Icon::File, Place::File, kReported,
+     kOneFile},
+    {ftBackupFile, "ResultsFileBackup", "Backup File", "BackupFile", Line::File, Icon::PlainFile, Place::File,
+     kReported, false},
+    {ftMoveFile, "ResultsFileMove", "Move File", "MoveFile", Line::File, Icon::File, Place::File, kReported, kOneFile},
+    {ftRASEntry, "ResultsPhonebook", "RAS Entry", "", Line::None, Icon::RasEntry, Place::Value, false, false},
+    {ftHostRedirect, "ResultsHost", "Redirected Host", "", Line::None, Icon::Network, Place::HostEntry, kReported,
+     false},
+    {ftWinsock, "ResultsWinsick", "Network Driver", "", Line::None, Icon::Network, Place::Key, false, false},
+    {ftUninstaller, "ResultsUninstaller", "Uninstaller", "", Line::None, Icon::Uninstaller, Place::FileName, kReported,
+     false},
+    {ftCacheCookie, "ResultsCacheCookie", "Browser: Cookie", "", Line::None, Icon::Cookie, Place::Value, false, false},
+    {ftCacheCache, "ResultsCacheCache", "Browser: Cache", "", Line::None, Icon::None, Place::Value, false, false},
+    {ftCacheHistory, "ResultsCacheHistory", "Browser: History", "", Line::None, Icon::History, Place::Value, false,
+     false},
+    {ftCacheBookmark, "ResultsCacheBookmark", "Browser: Bookmark", "", Line::None, Icon::BookmarkOrCache, Place::Value,
+     false, false},
+    {ftTracksCookies, "ResultsCacheCookie", "Browser: Cookie", "", Line::None, Icon::Cookie, Place::KeyInFolder, false,
+     false},
+    {ftTracksCache, "ResultsCacheCache", "Browser: Cache", "", Line::None, Icon::BookmarkOrCache, Place::KeyInFolder,
+     false, false},
+    {ftTracksHistory, "ResultsCacheHistory", "Browser: History", "", Line::None, Icon::History, Place::KeyInFolder,
+     false, false},
+    {ftIniChange, "ResultsIniChange", "INI File (Change Key)", "", Line::None, Icon::IniFile, Place::FileName, false,
+     false},
+    {ftIniDelete, "ResultsIniDelete", "INI File (Delete Key)", "", Line::None, Icon::IniFile, Place::FileName, false,
+     false},
+    {ftIniRemove, "ResultsIniRemove", "INI File (Remove Content)", "", Line::None, Icon::IniFile, Place::FileName,
+     false, false},
+});
+static_assert(kFixTypes.size() == kFixTypeCount, "one row per fix type");
+static_assert(
+    [] {
+      for (std::size_t i = 0; i < kFixTypes.size(); ++i)
+        if (kFixTypes[i].type != i) return false;
+      return true;
+    }(),
+    "rows in the order of the enumeration");
 
 struct MainTypeName {
   TTarvexMainType type;
@@ -54,24 +81,21 @@ constexpr std::array<MainTypeName, 3> kMainTypeNames = {{
     {mtSystemInternals, "SystemInternals"},
 }};
 
-// A value cast from a number read elsewhere may lie outside the table.
-const FixTypeRow& rowOf(TTarvexFixType type) {
+}  // namespace
+
+const FixTypeRow& fixTypeRow(TTarvexFixType type) {
   return type < kFixTypeCount ? kFixTypes[type] : kFixTypes[ftUnknown];
 }
 
-}  // namespace
-
 std::string FixTypeName(TTarvexFixType type) {
-  const FixTypeRow& row = rowOf(type);
+  const FixTypeRow& row = fixTypeRow(type);
   std::string text = row.messageKey.empty() ? std::string() : config::Message(row.messageKey);
   return text.empty() ? std::string(row.builtInText) : text;
 }
 
-bool isFileLikeFixType(TTarvexFixType type) {
-  return type == ftFile || type == ftReplaceFile || type == ftChangeFile || type == ftMoveFile;
-}
+bool isFileLikeFixType(TTarvexFixType type) { return fixTypeRow(type).namesOneFile; }
 
-bool isRegistryFixType(TTarvexFixType type) { return type >= ftRegistryValue && type <= ftRegistryRemove; }
+bool isRegistryFixType(TTarvexFixType type) { return fixTypeRow(type).icon == FixTypeIcon::Registry; }
 
 std::optional<TTarvexFixType> fixTypeFromLineName(std::string_view name) {
   if (name.empty()) return std::nullopt;
@@ -80,7 +104,7 @@ std::optional<TTarvexFixType> fixTypeFromLineName(std::string_view name) {
   return std::nullopt;
 }
 
-std::string_view fixTypeLineName(TTarvexFixType type) { return rowOf(type).lineName; }
+std::string_view fixTypeLineName(TTarvexFixType type) { return fixTypeRow(type).lineName; }
 
 std::optional<TTarvexMainType> mainTypeFromLineName(std::string_view name) {
   for (const auto& entry : kMainTypeNames)

@@ -29,13 +29,14 @@ struct IniKind {
   std::string_view action;
   TTarvexFixType fixType;
   std::string_view newDataInfo;  // where field 5 is recorded; empty: not used
+  std::string_view tagInfo;      // the information the fix works with
   // A hit is an entry holding the text to remove, whatever the data pattern.
   bool holdsRemoveText;
 };
 constexpr std::array<IniKind, 3> kIniKinds = {{
-    {"IniValueDelete", "Delete", ftIniDelete, "", false},
-    {"IniValueChange", "Change", ftIniChange, "NewData", false},
-    {"IniValueRemove", "Remove", ftIniRemove, "RemoveData", true},
+    {"IniValueDelete", "Delete", ftIniDelete, "", "ActualData", false},
+    {"IniValueChange", "Change", ftIniChange, "NewData", "NewData", false},
+    {"IniValueRemove", "Remove", ftIniRemove, "RemoveData", "RemoveData", true},
 }};
 
 // Removing nothing is no fix, so an empty text is held nowhere.
@@ -78,7 +79,8 @@ void evaluateIni(const IniKind& kind, ScanContext& scan, RuleContext& context) {
         setInfo(info, "Value", name);
         setInfo(info, "Data", data);
         setInfo(info, "ActualData", actual);
-        if (addIniResult(scan, source, info, kind.fixType, mainTypeOf(context.group))) context.state.hit = true;
+        if (addIniResult(scan, source, info, {kind.fixType, kind.tagInfo}, mainTypeOf(context.group)))
+          context.state.hit = true;
       }
     }
 }

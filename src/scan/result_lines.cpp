@@ -81,24 +81,16 @@ bool addFileLine(ScanContext& scan, const ResultSource& source, const ResultLine
 
 bool addLine(ScanContext& scan, const ResultSource& source, const ResultLine& line) {
   const std::size_t count = line.fields.size();
-  switch (line.fixType) {
-    case ftStatus:
+  switch (fixTypeRow(line.fixType).lineForm) {
+    case LineForm::Status:
       return count >= kStatusFields && addStatusResult(scan, source, line.fields[0], line.fields[1], srsError);
-    case ftRegistryValue:
-    case ftRegistryKey:
-    case ftRegistryChange:
-      return count >= kItemFields && addRegistryLine(scan, source, line);
-    case ftFile:
-    case ftDirectory:
-    case ftReplaceFile:
-    case ftChangeFile:
-    case ftBackupFile:
-    case ftMoveFile:
-      return count >= kItemFields && addFileLine(scan, source, line);
-    default:
+    case LineForm::Registry: return count >= kItemFields && addRegistryLine(scan, source, line);
+    case LineForm::File: return count >= kItemFields && addFileLine(scan, source, line);
+    case LineForm::None:
       // RegyRemove lines among them: nothing can act on them.
       return false;
   }
+  return false;
 }
 
 }  // namespace

@@ -17,24 +17,16 @@ std::string dataRemoveTail(const TMyScanResult& item) {
 
 bool startsWithBracket(const std::string& text) { return !text.empty() && text.front() == '<'; }
 
-std::string registryLocation(const TMyScanResult& item) {
+std::string registryLocation(const TMyScanResult& item, LocationForm form) {
   std::string text = registryPath(item);
-  switch (item.FFixType) {
-    case ftRegistryValue:
-      text += dataRemoveTail(item);
-      break;
-    case ftRegistryRemove: {
-      const std::string removeData = item.InfoValue("RemoveData");
-      if (!startsWithBracket(removeData)) text += "\\..." + removeData + "...";
-      break;
-    }
-    case ftRegistryChange: {
-      const std::string verifyData = item.InfoValue("VerifyData");
-      if (!startsWithBracket(verifyData)) text += " (is not) " + verifyData;
-      break;
-    }
-    default:
-      break;
+  if (form == LocationForm::RegistryValue) text += dataRemoveTail(item);
+  if (form == LocationForm::RegistryRemove) {
+    const std::string removeData = item.InfoValue("RemoveData");
+    if (!startsWithBracket(removeData)) text += "\\..." + removeData + "...";
+  }
+  if (form == LocationForm::RegistryChange) {
+    const std::string verifyData = item.InfoValue("VerifyData");
+    if (!startsWithBracket(verifyData)) text += " (is not) " + verifyData;
   }
   if (item.InfoValue("AccessBits") == "64") text += " (64 bit)";
   return text;
@@ -51,29 +43,31 @@ std::string RootKeyName(platform::RegRoot root) {
 }
 
 std::string LocationText(const TMyScanResult& item) {
-  const TTarvexFixType type = item.FFixType;
-  if (isRegistryFixType(type)) return registryLocation(item);
-  if (type == ftDirectory) return item.FPath;
-  if (type == ftBackupFile || isFileLikeFixType(type)) return item.FPath + item.FFilename;
-  if (type == ftRASEntry) return item.FValue;
-  if (type == ftHostRedirect) return item.FKey + "=" + item.FValue;
-  if (type == ftWinsock) return item.FKey;
-  if (type == ftUninstaller) return item.FFilename;
-  if (type >= ftCacheCookie && type <= ftCacheBookmark) return item.FValue;
-  if (type >= ftTracksCookies && type <= ftTracksHistory) return item.FKey + " (" + item.FPath + ")";
-  if (type >= ftIniChange && type <= ftIniRemove) return item.FFilename;
+  const LocationForm form = fixTypeRow(item.FFixType).location;
+  switch (form) {
+    case LocationForm::None: return "Unknown?";
+    case LocationForm::RegistryValue:
+    case LocationForm::RegistryKey:
+    case LocationForm::RegistryChange:
+    case LocationForm::RegistryRemove: return registryLocation(item, form);
+    case LocationForm::Folder: return item.FPath;
+    case LocationForm::File: return item.FPath + item.FFilename;
+    case LocationForm::Value: return item.FValue;
+    case LocationForm::HostEntry: return item.FKey + "=" + item.FValue;
+    case LocationForm::Key: return item.FKey;
+    case LocationForm::FileName: return item.FFilename;
+    case LocationForm::KeyInFolder: return item.FKey + " (" + item.FPath + ")";
+  }
   return "Unknown?";
 }
 
 std::string ReportLocation(const TMyScanResult& item) {
-  const TTarvexFixType type = item.FFixType;
-  if (type == ftRegistryValue || type == ftRegistryKey) return registryPath(item) + dataRemoveTail(item);
-  if (isRegistryFixType(type)) return registryPath(item);
-  if (type == ftDirectory) return item.FPath;
-  if (type == ftBackupFile || isFileLikeFixType(type)) return item.FPath + item.FFilename;
-  if (type == ftHostRedirect) return item.FKey + "=" + item.FValue;
-  if (type == ftUninstaller) return item.FFilename;
-  return {};
+  const FixTypeRow& row = fixTypeRow(item.FFixType);
+  if (!row.reportsLocation) return {};
+  if (row.location == LocationForm::RegistryValue || row.location == LocationForm::RegistryKey)
+    return registryPath(item) + dataRemoveTail(item);
+  if (isRegistryFixType(item.FFixType)) return registryPath(item);
+  return LocationText(item);
 }
 
 }  // namespace kv::scan

@@ -83,7 +83,7 @@ bool addFileResult(ScanContext& scan, const ResultSource& source, const FileResu
 }
 
 bool addIniResult(ScanContext& scan, const ResultSource& source, const rules::NameValueList& extraInfo,
-                  TTarvexFixType fixType, TTarvexMainType mainType) {
+                  IniFixKind kind, TTarvexMainType mainType) {
   const auto info = [&](std::string_view name) { return rules::valueOf(extraInfo, name); };
   TMyScanResult& item = newItem(scan, source);
   item.SetInfos(extraInfo);
@@ -92,22 +92,10 @@ bool addIniResult(ScanContext& scan, const ResultSource& source, const rules::Na
   item.FFilename = info("Filename");
   item.FKey = info("Section");
   item.FValue = info("Value");
-  switch (fixType) {
-    case ftIniChange:
-      item.FTagString = info("NewData");
-      break;
-    case ftIniDelete:
-      item.FTagString = info("ActualData");
-      break;
-    case ftIniRemove:
-      item.FTagString = info("RemoveData");
-      break;
-    default:
-      break;
-  }
+  item.FTagString = info(kind.tagInfo);
   item.FFullKey =
       item.FFilename + item.FKey + item.FValue + item.FValue + info("Action") + info("NewData") + info("RemoveData");
-  item.FFixType = fixType;
+  item.FFixType = kind.fixType;
   item.FMainType = mainType;
   item.checkable = true;
   return offer(scan, item);

@@ -55,11 +55,16 @@ struct FileResultFields {
 // Each returns true when the scan accepted the item.
 bool addRegistryResult(ScanContext& scan, const ResultSource& source, const RegistryResultFields& fields);
 bool addFileResult(ScanContext& scan, const ResultSource& source, const FileResultFields& fields);
-// Everything but the main type comes from the extra information: "Product",
-// "Description", "Filename", "Section", "Value", "Action" and the data the
-// fix type writes ("NewData", "ActualData" or "RemoveData").
+// The fix type of an INI item and the extra information its fix works with
+// ("NewData", "ActualData" or "RemoveData").
+struct IniFixKind {
+  TTarvexFixType fixType;
+  std::string_view tagInfo;
+};
+// Everything but the kind and the main type comes from the extra information:
+// "Product", "Description", "Filename", "Section", "Value" and "Action".
 bool addIniResult(ScanContext& scan, const ResultSource& source, const rules::NameValueList& extraInfo,
-                  TTarvexFixType fixType, TTarvexMainType mainType);
+                  IniFixKind kind, TTarvexMainType mainType);
 bool addHostsResult(ScanContext& scan, const ResultSource& source, std::string_view hostsFile, std::string_view host,
                     std::string_view address);
 bool addWinsockResult(ScanContext& scan, const ResultSource& source, std::string_view provider,

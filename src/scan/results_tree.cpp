@@ -242,33 +242,28 @@ std::optional<int> ResultsTree::FixTypeIcon(NodeId id) const {
   if (node.isProduct()) return std::nullopt;
   const TMyScanResult& item = *node.item;
   const bool track = item.FMainType == mtUsageTracking;
-  const TTarvexFixType type = item.FFixType;
-  if (isRegistryFixType(type))
-    return track ? (contains(item.FProduct, "Netscape") ? kIconNetscapeRegistry : kIconTrackRegistry) : kIconRegistry;
-  if (isFileLikeFixType(type))
-    return track ? browserTrackIcon(item.FProduct, kIconNetscapeFile, kIconOperaFile, kIconMozillaFile, kIconTrackFile)
-                 : kIconFile;
-  switch (type) {
-    case ftDirectory:
+  switch (fixTypeRow(item.FFixType).icon) {
+    case FixTypeIcon::None: return std::nullopt;
+    case FixTypeIcon::Registry:
+      return track ? (contains(item.FProduct, "Netscape") ? kIconNetscapeRegistry : kIconTrackRegistry)
+                   : kIconRegistry;
+    case FixTypeIcon::File:
+      return track ? browserTrackIcon(item.FProduct, kIconNetscapeFile, kIconOperaFile, kIconMozillaFile, kIconTrackFile)
+                   : kIconFile;
+    case FixTypeIcon::PlainFile: return kIconFile;
+    case FixTypeIcon::Directory:
       return track ? browserTrackIcon(item.FProduct, kIconNetscapeDirectory, kIconOperaDirectory,
                                       kIconMozillaDirectory, kIconTrackDirectory)
                    : kIconDirectory;
-    case ftBackupFile: return kIconFile;
-    case ftRASEntry: return kIconRasEntry;
-    case ftHostRedirect:
-    case ftWinsock: return kIconNetwork;
-    case ftUninstaller: return kIconUninstaller;
-    case ftCacheCookie:
-    case ftTracksCookies: return kIconCookie;
-    case ftCacheHistory:
-    case ftTracksHistory: return kIconHistory;
-    case ftCacheBookmark:
-    case ftTracksCache: return kIconBookmarkOrCache;
-    case ftIniChange:
-    case ftIniDelete:
-    case ftIniRemove: return kIconIniFile;
-    default: return std::nullopt;
+    case FixTypeIcon::RasEntry: return kIconRasEntry;
+    case FixTypeIcon::Network: return kIconNetwork;
+    case FixTypeIcon::Uninstaller: return kIconUninstaller;
+    case FixTypeIcon::Cookie: return kIconCookie;
+    case FixTypeIcon::History: return kIconHistory;
+    case FixTypeIcon::BookmarkOrCache: return kIconBookmarkOrCache;
+    case FixTypeIcon::IniFile: return kIconIniFile;
   }
+  return std::nullopt;
 }
 
 std::optional<int> ResultsTree::StatusIcon(NodeId id) const {
