@@ -6,9 +6,9 @@
 
 #include <array>
 #include <charconv>
-#include <stdexcept>
 #include <vector>
 
+#include "config/config_error.h"
 #include "platform/hex_text.h"
 
 namespace kv::config {
@@ -51,7 +51,7 @@ std::vector<std::uint8_t> derive(std::string_view password, const std::vector<st
   std::vector<std::uint8_t> out(kHashBytes);
   if (PKCS5_PBKDF2_HMAC(password.data(), static_cast<int>(password.size()), salt.data(), static_cast<int>(salt.size()),
                         static_cast<int>(iterations), EVP_sha256(), static_cast<int>(out.size()), out.data()) != 1) {
-    throw std::runtime_error("configuration password: PBKDF2 failed");
+    throw ConfigError("configuration password: PBKDF2 failed");
   }
   return out;
 }
@@ -61,7 +61,7 @@ std::vector<std::uint8_t> derive(std::string_view password, const std::vector<st
 std::string hashConfigPassword(std::string_view password) {
   std::vector<std::uint8_t> salt(kPasswordSaltBytes);
   if (RAND_bytes(salt.data(), static_cast<int>(salt.size())) != 1) {
-    throw std::runtime_error("configuration password: no random bytes for the salt");
+    throw ConfigError("configuration password: no random bytes for the salt");
   }
   const auto hash = derive(password, salt, kPasswordIterations);
   return std::string(kScheme) + "$" + std::to_string(kPasswordIterations) + "$" + platform::upperHex(salt) + "$" +

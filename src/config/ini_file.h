@@ -7,10 +7,11 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "config/config_error.h"
 
 namespace kv::config {
 
@@ -19,9 +20,9 @@ inline constexpr std::size_t kMaxIniFileSize = 4u << 20;
 inline constexpr unsigned kIniCodePage = 1252;
 
 // An INI file that exists but cannot be read; says which file and why.
-class IniReadError : public std::runtime_error {
+class IniReadError : public ConfigError {
  public:
-  using std::runtime_error::runtime_error;
+  using ConfigError::ConfigError;
 };
 
 class IniFile {

@@ -7,11 +7,12 @@
 
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "core/core_error.h"
 
 namespace kv::core {
 
@@ -19,9 +20,9 @@ namespace kv::core {
 enum class SwitchPrefix { Slash, SlashOrDash };
 
 // A Linux option that is given but unusable ("--drive=nonsense").
-class CommandLineError : public std::runtime_error {
+class CommandLineError : public CoreError {
  public:
-  using std::runtime_error::runtime_error;
+  using CoreError::CoreError;
 };
 
 struct HostOptions {

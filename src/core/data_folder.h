@@ -6,16 +6,17 @@
 
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <vector>
+
+#include "core/core_error.h"
 
 namespace kv::core {
 
 // A folder that was asked for (by "--data" or "Portable.ini") and cannot be
 // used; says which and why.
-class DataFolderError : public std::runtime_error {
+class DataFolderError : public CoreError {
  public:
-  using std::runtime_error::runtime_error;
+  using CoreError::CoreError;
 };
 
 struct DataFolders {

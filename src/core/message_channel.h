@@ -7,11 +7,11 @@
 
 #include <cstddef>
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "core/core_error.h"
 #include "platform/local_socket.h"
 
 namespace kv::core {
@@ -23,9 +23,9 @@ inline constexpr const char* kChannelFile = "TarvexKV.running";
 inline constexpr std::size_t kMaxMessageSize = 256;
 
 // The channel cannot be opened; says where and why.
-class MessageChannelError : public std::runtime_error {
+class MessageChannelError : public CoreError {
  public:
-  using std::runtime_error::runtime_error;
+  using CoreError::CoreError;
 };
 
 // The receiving end, held by the running program from start to exit.

@@ -5,20 +5,20 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/command_line.h"
+#include "core/core_error.h"
 #include "core/hive_mask.h"
 #include "platform/windows_target.h"
 
 namespace kv::core {
 
 // No installation could be chosen; the text names the options to use.
-class TargetChoiceError : public std::runtime_error {
+class TargetChoiceError : public CoreError {
  public:
-  using std::runtime_error::runtime_error;
+  using CoreError::CoreError;
 };
 
 inline constexpr const char* kDemoTarget = "demo";

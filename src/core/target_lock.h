@@ -6,13 +6,15 @@
 #pragma once
 
 #include <filesystem>
-#include <stdexcept>
 #include <string_view>
+
+#include "core/core_error.h"
 
 namespace kv::core {
 
-struct TargetBusyError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+class TargetBusyError : public CoreError {
+ public:
+  using CoreError::CoreError;
 };
 
 class TargetLock {

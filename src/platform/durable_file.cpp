@@ -77,7 +77,8 @@ std::error_code flush(const fs::path& path, int flags) {
 }  // namespace
 
 FileWriteError::FileWriteError(const fs::path& file, const std::string& step, std::error_code code)
-    : std::runtime_error("cannot write " + file.string() + ": " + step + ": " + code.message()), code_(code) {}
+    : PlatformError("cannot write " + file.string() + ": " + step + ": " + code.message(), file.string()),
+      code_(code) {}
 
 fs::path createTemporaryBeside(const fs::path& file, mode_t mode) {
   OpenTemporary temporary = openTemporaryBeside(file, mode);

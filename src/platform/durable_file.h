@@ -15,19 +15,20 @@
 
 #include <filesystem>
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "platform/error.h"
+
 namespace kv::platform {
 
 // What failed and on which file: "cannot write /x/a.ini: flushing: Input/output error".
-class FileWriteError : public std::runtime_error {
+class FileWriteError : public PlatformError {
  public:
   FileWriteError(const std::filesystem::path& file, const std::string& step, std::error_code code);
   // A failure described in words only (a stream that went bad).
-  explicit FileWriteError(const std::string& what) : std::runtime_error(what) {}
+  explicit FileWriteError(const std::string& what) : PlatformError(what) {}
 
   // Empty for a failure described in words only.
   const std::error_code& code() const { return code_; }

@@ -2,15 +2,16 @@
 
 #include <fstream>
 #include <iterator>
-#include <stdexcept>
+
+#include "platform/error.h"
 
 namespace kv::platform::host {
 
 std::string readWholeFile(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read " + file.string());
+  if (!in) throw PlatformError("cannot read " + file.string(), file.string());
   std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) throw std::runtime_error("cannot read " + file.string());
+  if (in.bad()) throw PlatformError("cannot read " + file.string(), file.string());
   return bytes;
 }
 
@@ -23,7 +24,7 @@ void writeWholeFile(const std::filesystem::path& file, std::string_view bytes) {
   std::ofstream out(file, std::ios::binary | std::ios::trunc);
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
-  if (!out) throw std::runtime_error("cannot write " + file.string());
+  if (!out) throw PlatformError("cannot write " + file.string(), file.string());
 }
 
 }  // namespace kv::platform::host

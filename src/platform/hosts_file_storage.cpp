@@ -1,13 +1,13 @@
 #include "platform/hosts_file.h"
 
 #include <ctime>
-#include <stdexcept>
 #include <system_error>
 
+#include "platform/error.h"
 #include "platform/file_attributes.h"
+#include "platform/local_time_text.h"
 #include "platform/registry_error.h"
 #include "platform/windows_target.h"
-#include "platform/local_time_text.h"
 
 namespace kv::platform {
 namespace {
@@ -75,10 +75,10 @@ THostsFile::THostsFile(const platform::DriveMap& drives, std::string_view fileNa
 
 void THostsFile::Load(std::string_view path) {
   FFileName = std::string(path);
-  if (!files_) throw std::runtime_error("Cannot read " + FFileName + ": no drives to read it from");
+  if (!files_) throw PlatformError("Cannot read " + FFileName + ": no drives to read it from", FFileName);
   const auto bytes = files_->readFile(FFileName);
   if (!bytes && bytes.error().code != std::errc::no_such_file_or_directory)
-    throw std::runtime_error(bytes.error().message());
+    throw PlatformError(bytes.error().message(), FFileName);
   const std::vector<std::uint8_t> empty;
   const auto& content = bytes ? bytes.value() : empty;
   LoadText(std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
@@ -89,16 +89,16 @@ void THostsFile::Reload() { Load(std::string(FFileName)); }
 // Windows 2000 needed its DNS client service restarted around the write; an
 // installation on disk runs no services, so there is nothing to restart.
 void THostsFile::Save(bool readOnly, bool createBackup) {
-  if (!files_) throw std::runtime_error("Cannot write the hosts file: the model has no file");
+  if (!files_) throw PlatformError("Cannot write the hosts file: the model has no file");
   if (createBackup)
     if (const std::string backup = freeBackupName(*files_, FFileName); !backup.empty())
       (void)files_->copyFile(FFileName, backup);
   // The new content replaces the old file only once it is written whole, so
   // a failed write leaves the file and its attributes as they were.
   if (const auto written = files_->replaceFile(FFileName, Text()); !written)
-    throw std::runtime_error(written.error().message());
+    throw PlatformError(written.error().message(), FFileName);
   if (const auto set = files_->setAttributes(FFileName, readOnly ? platform::FILE_ATTRIBUTE_READONLY : 0); !set)
-    throw std::runtime_error(set.error().message());
+    throw PlatformError(set.error().message(), FFileName);
 }
 
 }  // namespace kv::platform

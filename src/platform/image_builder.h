@@ -19,12 +19,14 @@
 #pragma once
 
 #include <filesystem>
-#include <stdexcept>
+
+#include "platform/error.h"
 
 namespace kv::platform {
 
-struct ImageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+class ImageError : public PlatformError {
+ public:
+  using PlatformError::PlatformError;
 };
 
 // Builds into `output` (created; must be empty or missing). Throws

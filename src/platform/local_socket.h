@@ -5,16 +5,17 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
+
+#include "platform/error.h"
 
 namespace kv::platform {
 
 // Why a socket could not be bound.
-class LocalSocketError : public std::runtime_error {
+class LocalSocketError : public PlatformError {
  public:
-  using std::runtime_error::runtime_error;
+  using PlatformError::PlatformError;
 };
 
 // The receiving end, bound at its path until it goes; the socket file goes

@@ -12,11 +12,11 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/error.h"
 #include "platform/reg_types.h"
 
 namespace kv::platform {
@@ -62,8 +62,9 @@ struct RegOperation {
   RegValue value;       // SetValue: the value; DeleteValue: its name
 };
 
-struct RegTextError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+class RegTextError : public PlatformError {
+ public:
+  using PlatformError::PlatformError;
 };
 
 // Parses a whole file. "REGEDIT4" is read in `ansiCodePage`, "Windows

@@ -1,13 +1,15 @@
-// The one error type of the registry layer: what failed and where.
+// The error of a registry read or write: what failed and where.
 #pragma once
 
-#include <stdexcept>
 #include <string>
+
+#include "platform/error.h"
 
 namespace kv::platform {
 
-struct RegistryError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+class RegistryError : public PlatformError {
+ public:
+  using PlatformError::PlatformError;
 };
 
 }  // namespace kv::platform

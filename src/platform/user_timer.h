@@ -6,17 +6,18 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/error.h"
+
 namespace kv::platform {
 
 // A unit file that is there but cannot be used; says which and why.
-class UserTimerError : public std::runtime_error {
+class UserTimerError : public PlatformError {
  public:
-  using std::runtime_error::runtime_error;
+  using PlatformError::PlatformError;
 };
 
 // $XDG_CONFIG_HOME/systemd/user, else ~/.config/systemd/user.

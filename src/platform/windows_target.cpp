@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <array>
-#include <stdexcept>
 
+#include "platform/error.h"
 #include "platform/text_codec.h"
 #include "platform/volume_state.h"
 
@@ -95,7 +95,7 @@ WindowsTarget::WindowsTarget(const TargetOptions& options)
     : hiveCopies_(options.hiveCopies), registry_(std::make_unique<Registry>()) {
   std::error_code ec;
   if (!fs::is_directory(options.systemDrive, ec))
-    throw std::runtime_error("target " + options.systemDrive.string() + " is not a folder");
+    throw PlatformError("target " + options.systemDrive.string() + " is not a folder", options.systemDrive.string());
   drives_.map('C', options.systemDrive);
   for (const auto& [letter, root] : options.drives) drives_.map(letter, root);
   volumeRefusal_ = volumeWriteRefusal(options.systemDrive, drives_.existingHostPath("C:\\hiberfil.sys"));
@@ -117,8 +117,9 @@ std::shared_ptr<HiveFile> WindowsTarget::openHive(const std::string& winPath, bo
                             : resolved.isLink         ? winPath + " is a link; hives behind links are not opened"
                                                       : std::string();
     if (required)
-      throw std::runtime_error("no hive " + winPath + " in the target" +
-                               (why.empty() ? ": not a Windows installation?" : ": " + why));
+      throw PlatformError(
+          "no hive " + winPath + " in the target" + (why.empty() ? ": not a Windows installation?" : ": " + why),
+          winPath);
     if (!why.empty()) warnings_.push_back("hive " + winPath + " is not read: " + why);
     return nullptr;
   }
@@ -195,7 +196,7 @@ void WindowsTarget::chooseCurrentUser(const std::string& wanted) {
   if (!wanted.empty()) {
     for (const auto& p : profiles_)
       if ((equalsNoCase(p.sid, wanted) || equalsNoCase(p.name, wanted)) && hiveFile(p)) chosen = &p;
-    if (!chosen) throw std::runtime_error("no user profile \"" + wanted + "\" with a hive in the target");
+    if (!chosen) throw PlatformError("no user profile \"" + wanted + "\" with a hive in the target", wanted);
   } else {
     // The profile whose NTUSER.DAT was written last.
     fs::file_time_type newest{};

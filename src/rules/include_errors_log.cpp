@@ -2,9 +2,9 @@
 
 #include <ctime>
 #include <fstream>
-#include <stdexcept>
 
 #include "platform/local_time_text.h"
+#include "rules/rule_error.h"
 
 namespace kv::rules {
 namespace {
@@ -36,7 +36,7 @@ void IncludeErrorsLog::append(const UnknownRule& rule) {
   std::filesystem::create_directories(file.parent_path(), ec);
   std::ofstream out(file, std::ios::binary | std::ios::app);
   out << formatIncludeError(rule, clock_()) << "\n";
-  if (!out) throw std::runtime_error("cannot write " + file.string());
+  if (!out) throw RuleError("cannot write " + file.string(), file.string());
 }
 
 }  // namespace kv::rules

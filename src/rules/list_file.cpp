@@ -1,9 +1,9 @@
 #include "rules/list_file.h"
 
-#include <stdexcept>
 #include <system_error>
 
 #include "rules/rule_cipher.h"
+#include "rules/rule_error.h"
 #include "rules/rule_file_container.h"
 #include "rules/text_lines.h"
 
@@ -13,7 +13,7 @@ bool ReadListFile(const std::filesystem::path& path, std::vector<std::string>& l
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return false;
   const auto bytes = readRuleFileBytes(path);
-  if (!bytes) throw std::runtime_error("cannot read list file " + path.string());
+  if (!bytes) throw RuleError("cannot read list file " + path.string(), path.string());
   lines = decodeListFile(*bytes);
   return true;
 }

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <stdexcept>
 
 #include "platform/hex_text.h"
+#include "rules/rule_error.h"
 
 namespace kv::rules {
 
@@ -16,7 +16,7 @@ std::string md5UpperHex(std::string_view bytes) {
   unsigned int length = 0;
   if (EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_md5(), nullptr) != 1 ||
       length != digest.size()) {
-    throw std::runtime_error("MD5 digest failed");
+    throw RuleError("MD5 digest failed");
   }
   return platform::upperHex(digest);
 }

@@ -1,8 +1,8 @@
 #include "rules/plain_lines.h"
 
-#include <stdexcept>
 #include <system_error>
 
+#include "rules/rule_error.h"
 #include "rules/rule_file_container.h"
 #include "rules/text_lines.h"
 
@@ -12,7 +12,7 @@ bool ReadPlainLines(const std::filesystem::path& path, std::vector<std::string>&
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return false;
   const auto bytes = readRuleFileBytes(path);
-  if (!bytes) throw std::runtime_error("cannot read list file " + path.string());
+  if (!bytes) throw RuleError("cannot read list file " + path.string(), path.string());
   lines = splitTextLines(*bytes);
   return true;
 }

@@ -5,10 +5,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "rules/rule_error.h"
 
 namespace kv::rules {
 
@@ -18,9 +19,9 @@ inline constexpr std::uint64_t kMaxRuleFileBytes = 128u << 20;
 inline constexpr std::int64_t kMaxRuleTextBytes = 128 << 20;
 
 // Why a rule file cannot be used, in one line.
-class RuleFileError : public std::runtime_error {
+class RuleFileError : public RuleError {
  public:
-  using std::runtime_error::runtime_error;
+  using RuleError::RuleError;
 };
 
 enum class RuleFileForm { Plain, Enciphered };

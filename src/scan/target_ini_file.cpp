@@ -1,12 +1,12 @@
 #include "scan/target_ini_file.h"
 
-#include <stdexcept>
 #include <string>
 #include <system_error>
 
 #include "platform/file_ops.h"
 #include "platform/text_codec.h"
 #include "rules/text_lines.h"
+#include "scan/scan_error.h"
 
 namespace kv::scan {
 namespace {
@@ -37,7 +37,7 @@ std::optional<std::vector<rules::IniSection>> readTargetIniFile(const platform::
   const auto bytes = files.readFile(windowsPath, kMaxTargetIniSize);
   if (!bytes) {
     if (namesNoFile(bytes.error().code)) return std::nullopt;
-    throw std::runtime_error(bytes.error().message());
+    throw ScanError(bytes.error().message(), std::string(windowsPath));
   }
   const std::vector<std::uint8_t>& content = bytes.value();
   const std::string_view text(reinterpret_cast<const char*>(content.data()), content.size());

@@ -198,10 +198,19 @@ TEST(WindowsTarget, FurtherInstallationOnAnotherDrive) {
   EXPECT_EQ(target.currentUser()->sid, kBob);
 }
 
-TEST(WindowsTarget, NotAnInstallation) {
+TEST(WindowsTarget, NotAnInstallationSaysWhere) {
   test::TempDir dir;
-  EXPECT_THROW(WindowsTarget(TargetOptions{dir.path(), {}, "", dir.path() / "copies"}), std::runtime_error);
-  EXPECT_THROW(WindowsTarget(TargetOptions{dir.path() / "missing", {}, "", {}}), std::runtime_error);
+  const auto whereOf = [](const TargetOptions& options) -> std::string {
+    try {
+      WindowsTarget target(options);
+    } catch (const PlatformError& error) {
+      return error.where();
+    }
+    return "opened";
+  };
+  EXPECT_TRUE(whereOf(TargetOptions{dir.path(), {}, "", dir.path() / "copies"})
+                  .starts_with("C:\\Windows\\System32\\config\\"));
+  EXPECT_EQ(whereOf(TargetOptions{dir.path() / "missing", {}, "", {}}), (dir.path() / "missing").string());
 }
 
 
