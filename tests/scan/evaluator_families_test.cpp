@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,15 @@ TEST(EvaluatorFamilies, RegisterExactlyTheEvaluatedKinds) {
   for (const rules::TValidTviCommand& kind : rules::ruleKindRegistry())
     if (kind.atLeast > 0) evaluated.emplace_back(kind.name);
   std::sort(evaluated.begin(), evaluated.end());
-  EXPECT_EQ(scan.evaluators().kinds(), evaluated);
+  const std::vector<std::string> registered = scan.evaluators().kinds();
+  std::vector<std::string> withoutEvaluator;
+  std::set_difference(evaluated.begin(), evaluated.end(), registered.begin(), registered.end(),
+                      std::back_inserter(withoutEvaluator));
+  std::vector<std::string> notInTheKindTable;
+  std::set_difference(registered.begin(), registered.end(), evaluated.begin(), evaluated.end(),
+                      std::back_inserter(notInTheKindTable));
+  EXPECT_EQ(withoutEvaluator, std::vector<std::string>{});
+  EXPECT_EQ(notInTheKindTable, std::vector<std::string>{});
 }
 
 }  // namespace
