@@ -28,7 +28,7 @@
 #include "rules/plugin_registry.h"
 #include "rules/rule_evaluators.h"
 #include "rules/rule_file_processor.h"
-#include "scan/file_evaluators.h"
+#include "scan/evaluator_families.h"
 #include "scan/scan_context.h"
 #include "synthetic_files.h"
 
@@ -98,9 +98,9 @@ ScanFigures scanFiles(const fs::path& work, const fs::path& systemDrive, const f
   const rules::PlaceholderTables tables = rules::buildPlaceholderTables(target);
   scan::TMyScanResultsList results;
   scan::ScanContext context = bench::benchScanContext(target, tables, results);
+  scan::SystemScanState systemState;
   scan::FileScanState state(target.drives());
-  rules::RuleEvaluatorTable evaluators = rules::builtInEvaluators();
-  scan::registerFileEvaluators(evaluators, context, state);
+  const rules::RuleEvaluatorTable evaluators = scan::scanEvaluators(context, systemState, state);
   const rules::PlugInKindRegistry plugins;
   FileBenchHost host(tables, state.files);
   rules::RuleFileProcessor processor(host, evaluators, plugins, {work / "data"});

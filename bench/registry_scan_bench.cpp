@@ -24,7 +24,7 @@
 #include "rules/plugin_registry.h"
 #include "rules/rule_evaluators.h"
 #include "rules/rule_file_processor.h"
-#include "scan/registry_evaluators.h"
+#include "scan/evaluator_families.h"
 #include "scan/scan_context.h"
 #include "synthetic_installation.h"
 #include "synthetic_rules.h"
@@ -80,8 +80,9 @@ ScanFigures scanRules(const fs::path& work, const fs::path& systemDrive, const f
 
   scan::TMyScanResultsList results;
   scan::ScanContext context = bench::benchScanContext(target, tables, results);
-  rules::RuleEvaluatorTable evaluators = rules::builtInEvaluators();
-  scan::registerRegistryEvaluators(evaluators, context);
+  scan::SystemScanState systemState;
+  scan::FileScanState fileState(target.drives());
+  const rules::RuleEvaluatorTable evaluators = scan::scanEvaluators(context, systemState, fileState);
   const rules::PlugInKindRegistry plugins;
   bench::BenchScanHost host(tables);
   rules::RuleFileProcessor processor(host, evaluators, plugins, {work / "data"});

@@ -1,7 +1,6 @@
 #include <iostream>
 
 #include "commands.h"
-#include "rules/builtin_kinds.h"
 #include "rules/kind_registry.h"
 
 namespace kvrules {
@@ -9,7 +8,7 @@ namespace kvrules {
 int kindsCommand(const Args& args) {
   expectPositional(args, 0);
   for (const auto& kind : kv::rules::ruleKindRegistry()) {
-    const bool evaluated = kv::rules::findBuiltInKind(kind.name) != nullptr;
+    const bool evaluated = kind.atLeast > 0;
     std::cout << kind.name << " (" << kind.category << ", " << kind.minFields << " to " << kind.maxFields
               << " fields" << (evaluated ? "" : ", plug-ins only") << ")\n"
               << "  syntax:  " << kind.syntax << "\n"

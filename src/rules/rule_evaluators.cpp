@@ -1,18 +1,6 @@
 #include "rules/rule_evaluators.h"
 
-#include <array>
-
 namespace kv::rules {
-namespace {
-
-using Family = void (*)(RuleEvaluatorTable&);
-
-constexpr std::array<Family, 2> kFamilies = {
-    registerNoOpEvaluator,
-    registerDeferredCollectors,
-};
-
-}  // namespace
 
 void RuleEvaluatorTable::add(std::string_view kind, RuleEvaluator evaluator) {
   evaluators_.insert_or_assign(std::string(kind), std::move(evaluator));
@@ -23,10 +11,11 @@ const RuleEvaluator* RuleEvaluatorTable::find(std::string_view kind) const {
   return found == evaluators_.end() ? nullptr : &found->second;
 }
 
-RuleEvaluatorTable builtInEvaluators() {
-  RuleEvaluatorTable table;
-  for (Family family : kFamilies) family(table);
-  return table;
+std::vector<std::string> RuleEvaluatorTable::kinds() const {
+  std::vector<std::string> names;
+  names.reserve(evaluators_.size());
+  for (const auto& entry : evaluators_) names.push_back(entry.first);
+  return names;
 }
 
 }  // namespace kv::rules

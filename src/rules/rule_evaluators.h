@@ -1,12 +1,14 @@
 // The dispatch point of rule evaluation: a table from kind name to evaluator.
-// Each family of kinds registers its evaluators through one function listed
-// in builtInEvaluators(); the dispatcher only looks names up.
+// Each family of kinds adds its evaluators through one register function;
+// the scan's list of families (scan/evaluator_families.h) fills the table,
+// and the dispatcher only looks names up.
 #pragma once
 
 #include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "rules/parse_params.h"
 #include "rules/parsed_rule.h"
@@ -31,16 +33,15 @@ class RuleEvaluatorTable {
   // A later registration of the same kind replaces the earlier one.
   void add(std::string_view kind, RuleEvaluator evaluator);
   const RuleEvaluator* find(std::string_view kind) const;
+  // The kinds with an evaluator, in name order.
+  std::vector<std::string> kinds() const;
 
  private:
   std::map<std::string, RuleEvaluator, std::less<>> evaluators_;
 };
 
-// The families of built-in kinds; each adds its evaluators to the table.
+// The families of kinds the rule layer evaluates itself.
 void registerNoOpEvaluator(RuleEvaluatorTable& table);
 void registerDeferredCollectors(RuleEvaluatorTable& table);
-
-// A table with every family registered.
-RuleEvaluatorTable builtInEvaluators();
 
 }  // namespace kv::rules

@@ -3,9 +3,9 @@
 #include <exception>
 
 #include "config/messages.h"
-#include "rules/builtin_kinds.h"
 #include "rules/comma_text.h"
 #include "rules/include_file.h"
+#include "rules/kind_registry.h"
 #include "rules/rule_dispatch.h"
 #include "rules/rule_line.h"
 #include "rules/rule_parser.h"
@@ -22,8 +22,8 @@ std::string withFileName(std::string text, const std::string& fileName) {
 }
 
 bool isDeferred(const std::string& kind) {
-  const BuiltInKind* builtIn = findBuiltInKind(kind);
-  return builtIn && builtIn->deferred;
+  const TValidTviCommand* evaluated = findEvaluatedKind(kind);
+  return evaluated && evaluated->deferred;
 }
 
 }  // namespace
@@ -110,17 +110,18 @@ void RuleFileProcessor::evaluateRule(FileRun& run, ParsedRule& rule) {
       if (const RuleEvaluator* evaluator = evaluators_.find(rule.kind)) {
         RuleContext context{rule, state_, host_, run.collectors, run.group, run.fileName};
         (*evaluator)(context);
+        return;
       }
-      return;
-    case RuleRoute::Unknown: {
-      ++run.unknownRules;
-      const auto given = static_cast<std::size_t>(rule.givenFieldCount);
-      std::vector<std::string> fields(rule.fields.begin(),
-                                      rule.fields.begin() + static_cast<std::ptrdiff_t>(given));
-      errorsLog_.append({run.fileName, state_.product, std::move(fields), rule.ruleId});
-      return;
-    }
+      // A built-in kind whose family the table lacks is reported as unknown:
+      // the rule author sees it, where passing over it would hide the gap.
+      break;
+    case RuleRoute::Unknown:
+      break;
   }
+  ++run.unknownRules;
+  const auto given = static_cast<std::size_t>(rule.givenFieldCount);
+  std::vector<std::string> fields(rule.fields.begin(), rule.fields.begin() + static_cast<std::ptrdiff_t>(given));
+  errorsLog_.append({run.fileName, state_.product, std::move(fields), rule.ruleId});
 }
 
 }  // namespace kv::rules

@@ -8,7 +8,7 @@
 #include "rules/comma_text.h"
 #include "scan/autorun_entries.h"
 #include "scan/converter_lines.h"
-#include "scan/system_evaluators.h"
+#include "scan/evaluator_families.h"
 #include "scan/system_rule.h"
 
 namespace kv::scan {
@@ -97,12 +97,15 @@ void evaluateAutorun(ScanContext& scan, SystemScanState& state, RuleContext& con
 
 }  // namespace
 
-void registerAutorunEvaluators(rules::RuleEvaluatorTable& table, ScanContext& scan, SystemScanState& state) {
-  table.add("AutoRun", [&scan, &state](RuleContext& context) { evaluateAutorun(scan, state, context, Select::ByData); });
+void registerAutorunEvaluators(rules::RuleEvaluatorTable& table, EvaluatorState& state) {
+  ScanContext& scan = state.scan;
+  SystemScanState& system = state.systemState;
+  table.add("AutoRun",
+            [&scan, &system](RuleContext& context) { evaluateAutorun(scan, system, context, Select::ByData); });
   table.add("AutoRunByValue",
-            [&scan, &state](RuleContext& context) { evaluateAutorun(scan, state, context, Select::ByValue); });
+            [&scan, &system](RuleContext& context) { evaluateAutorun(scan, system, context, Select::ByValue); });
   table.add("AutoRunByFilename",
-            [&scan, &state](RuleContext& context) { evaluateAutorun(scan, state, context, Select::ByFilename); });
+            [&scan, &system](RuleContext& context) { evaluateAutorun(scan, system, context, Select::ByFilename); });
 }
 
 }  // namespace kv::scan

@@ -8,8 +8,8 @@
 
 #include "platform/text_codec.h"
 #include "rules/comma_text.h"
+#include "scan/evaluator_families.h"
 #include "scan/machine_keys.h"
-#include "scan/system_evaluators.h"
 #include "scan/system_rule.h"
 
 namespace kv::scan {
@@ -197,13 +197,15 @@ void evaluateIeExtension(ScanContext& scan, const SystemScanState& state, RuleCo
 
 }  // namespace
 
-void registerBrowserExtensionEvaluators(rules::RuleEvaluatorTable& table, ScanContext& scan,
-                                        SystemScanState& state) {
-  table.add("BrowserHelper", [&scan, &state](RuleContext& context) { evaluateBrowserHelper(scan, state, context); });
+void registerBrowserExtensionEvaluators(rules::RuleEvaluatorTable& table, EvaluatorState& state) {
+  ScanContext& scan = state.scan;
+  SystemScanState& system = state.systemState;
+  table.add("BrowserHelper", [&scan, &system](RuleContext& context) { evaluateBrowserHelper(scan, system, context); });
   table.add("BrowserHelperEx",
-            [&scan, &state](RuleContext& context) { evaluateBrowserHelperEx(scan, state, context); });
-  table.add("ProtocolFilter", [&scan, &state](RuleContext& context) { evaluateProtocolFilter(scan, state, context); });
-  table.add("IEExtension", [&scan, &state](RuleContext& context) { evaluateIeExtension(scan, state, context); });
+            [&scan, &system](RuleContext& context) { evaluateBrowserHelperEx(scan, system, context); });
+  table.add("ProtocolFilter",
+            [&scan, &system](RuleContext& context) { evaluateProtocolFilter(scan, system, context); });
+  table.add("IEExtension", [&scan, &system](RuleContext& context) { evaluateIeExtension(scan, system, context); });
 }
 
 }  // namespace kv::scan

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "platform/text_codec.h"
+#include "scan/evaluator_families.h"
 #include "scan/machine_keys.h"
 #include "scan/rule_evaluation.h"
-#include "scan/system_evaluators.h"
 #include "scan/system_rule.h"
 
 namespace kv::scan {
@@ -129,9 +129,11 @@ void evaluateModuleUsage(ScanContext& scan, RuleContext& context) {
 
 }  // namespace
 
-void registerClassEvaluators(rules::RuleEvaluatorTable& table, ScanContext& scan, SystemScanState& state) {
-  table.add("RootClass", [&scan, &state](RuleContext& context) { evaluateRootClass(scan, state, context); });
-  table.add("AppID", [&scan, &state](RuleContext& context) { evaluateAppId(scan, state, context); });
+void registerClassEvaluators(rules::RuleEvaluatorTable& table, EvaluatorState& state) {
+  ScanContext& scan = state.scan;
+  SystemScanState& system = state.systemState;
+  table.add("RootClass", [&scan, &system](RuleContext& context) { evaluateRootClass(scan, system, context); });
+  table.add("AppID", [&scan, &system](RuleContext& context) { evaluateAppId(scan, system, context); });
   table.add("CodeStoreDB", [&scan](RuleContext& context) { evaluateCodeStoreDb(scan, context); });
   table.add("ModuleUsage", [&scan](RuleContext& context) { evaluateModuleUsage(scan, context); });
 }

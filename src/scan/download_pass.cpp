@@ -6,6 +6,7 @@
 #include "platform/file_ops.h"
 #include "platform/text_codec.h"
 #include "rules/comma_text.h"
+#include "scan/evaluator_families.h"
 #include "scan/file_rule.h"
 #include "scan/file_walk.h"
 #include "scan/rule_evaluation.h"
@@ -81,9 +82,11 @@ void recordDownloadDir(ScanContext& scan, FileScanState& state, RuleContext& con
 
 }  // namespace
 
-void registerDownloadRecorders(rules::RuleEvaluatorTable& table, ScanContext& scan, FileScanState& state) {
-  table.add("DownloadFile", [&state](RuleContext& rule) { recordDownloadFile(state, rule); });
-  table.add("DownloadDir", [&scan, &state](RuleContext& rule) { recordDownloadDir(scan, state, rule); });
+void registerDownloadRecorders(rules::RuleEvaluatorTable& table, EvaluatorState& state) {
+  ScanContext& scan = state.scan;
+  FileScanState& files = state.fileState;
+  table.add("DownloadFile", [&files](RuleContext& rule) { recordDownloadFile(files, rule); });
+  table.add("DownloadDir", [&scan, &files](RuleContext& rule) { recordDownloadDir(scan, files, rule); });
 }
 
 void runDownloadPass(ScanContext& scan, FileScanState& state, rules::RuleScanHost& host,

@@ -1,5 +1,6 @@
-#include "scan/file_evaluators.h"
-
+// The evaluators of the file kinds (File, TempFile, NTFile, StripADS,
+// MoveFile). None changes the target: MoveFile records its moves in the
+// scan's FileScanState for the fix.
 #include <algorithm>
 #include <array>
 #include <optional>
@@ -7,12 +8,10 @@
 #include "platform/text_codec.h"
 #include "platform/win_path.h"
 #include "rules/comma_text.h"
-#include "scan/download_pass.h"
+#include "scan/evaluator_families.h"
 #include "scan/file_rule.h"
 #include "scan/file_walk.h"
-#include "scan/folder_evaluators.h"
 #include "scan/result_lines.h"
-#include "scan/shared_dll_evaluator.h"
 #include "scan/size_conditions.h"
 
 namespace kv::scan {
@@ -171,13 +170,12 @@ constexpr std::array<FileKind, 5> kFileKinds = {{
 
 }  // namespace
 
-void registerFileEvaluators(rules::RuleEvaluatorTable& table, ScanContext& scan, FileScanState& state) {
+void registerFileEvaluators(rules::RuleEvaluatorTable& table, EvaluatorState& state) {
+  ScanContext& scan = state.scan;
+  FileScanState& files = state.fileState;
   for (const FileKind& kind : kFileKinds)
     table.add(kind.name,
-              [&scan, &state, evaluate = kind.evaluate](RuleContext& rule) { evaluate(scan, state, rule); });
-  registerFolderEvaluators(table, scan, state);
-  registerSharedDllEvaluator(table, scan);
-  registerDownloadRecorders(table, scan, state);
+              [&scan, &files, evaluate = kind.evaluate](RuleContext& rule) { evaluate(scan, files, rule); });
 }
 
 }  // namespace kv::scan

@@ -1,8 +1,9 @@
-#include "scan/folder_evaluators.h"
-
+// The evaluators of the folder kinds: Directory (a folder, perhaps holding a
+// named file) and TempDir (a folder in the temporary folders).
 #include <algorithm>
 
 #include "rules/comma_text.h"
+#include "scan/evaluator_families.h"
 #include "scan/file_rule.h"
 #include "scan/file_walk.h"
 
@@ -68,9 +69,11 @@ void evaluateTempDir(ScanContext& scan, FileScanState& state, RuleContext& conte
 
 }  // namespace
 
-void registerFolderEvaluators(rules::RuleEvaluatorTable& table, ScanContext& scan, FileScanState& state) {
-  table.add("Directory", [&scan, &state](RuleContext& rule) { evaluateDirectory(scan, state, rule); });
-  table.add("TempDir", [&scan, &state](RuleContext& rule) { evaluateTempDir(scan, state, rule); });
+void registerFolderEvaluators(rules::RuleEvaluatorTable& table, EvaluatorState& state) {
+  ScanContext& scan = state.scan;
+  FileScanState& files = state.fileState;
+  table.add("Directory", [&scan, &files](RuleContext& rule) { evaluateDirectory(scan, files, rule); });
+  table.add("TempDir", [&scan, &files](RuleContext& rule) { evaluateTempDir(scan, files, rule); });
 }
 
 }  // namespace kv::scan

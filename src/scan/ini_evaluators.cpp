@@ -1,5 +1,6 @@
-#include "scan/ini_evaluators.h"
-
+// The evaluators of the INI kinds: IniValueDelete, IniValueChange and
+// IniValueRemove report entries of an INI file of the target whose section,
+// name and data match the rule.
 #include <array>
 #include <exception>
 #include <optional>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "platform/text_codec.h"
+#include "scan/evaluator_families.h"
 #include "scan/extra_info.h"
 #include "scan/result_recipes.h"
 #include "scan/rule_evaluation.h"
@@ -87,7 +89,8 @@ void evaluateIni(const IniKind& kind, ScanContext& scan, RuleContext& context) {
 
 }  // namespace
 
-void registerIniEvaluators(rules::RuleEvaluatorTable& table, ScanContext& scan) {
+void registerIniEvaluators(rules::RuleEvaluatorTable& table, EvaluatorState& state) {
+  ScanContext& scan = state.scan;
   for (const IniKind& kind : kIniKinds)
     table.add(kind.name, [&scan, &kind](RuleContext& rule) { evaluateIni(kind, scan, rule); });
 }

@@ -7,8 +7,8 @@
 #include "platform/text_codec.h"
 #include "scan/browser_link_entries.h"
 #include "scan/converter_lines.h"
+#include "scan/evaluator_families.h"
 #include "scan/shell_folders.h"
-#include "scan/system_evaluators.h"
 #include "scan/system_rule.h"
 
 namespace kv::scan {
@@ -67,9 +67,11 @@ void evaluateIeLinks(ScanContext& scan, SystemScanState& state, RuleContext& con
 
 }  // namespace
 
-void registerLinkGroupEvaluators(rules::RuleEvaluatorTable& table, ScanContext& scan, SystemScanState& state) {
+void registerLinkGroupEvaluators(rules::RuleEvaluatorTable& table, EvaluatorState& state) {
+  ScanContext& scan = state.scan;
+  SystemScanState& system = state.systemState;
   table.add("PersonalGroup", [&scan](RuleContext& context) { evaluatePersonalGroup(scan, context); });
-  table.add("IELinks", [&scan, &state](RuleContext& context) { evaluateIeLinks(scan, state, context); });
+  table.add("IELinks", [&scan, &system](RuleContext& context) { evaluateIeLinks(scan, system, context); });
 }
 
 }  // namespace kv::scan

@@ -6,8 +6,8 @@
 #include "platform/hosts_file.h"
 #include "platform/text_codec.h"
 #include "rules/comma_text.h"
+#include "scan/evaluator_families.h"
 #include "scan/machine_keys.h"
-#include "scan/system_evaluators.h"
 #include "scan/system_rule.h"
 #include "scan/winsock_catalog.h"
 
@@ -76,8 +76,10 @@ void evaluateWinsock(ScanContext& scan, RuleContext& context) {
 
 }  // namespace
 
-void registerNetworkEvaluators(rules::RuleEvaluatorTable& table, ScanContext& scan, SystemScanState& state) {
-  table.add("HostRedirect", [&scan, &state](RuleContext& context) { evaluateHostRedirect(scan, state, context); });
+void registerNetworkEvaluators(rules::RuleEvaluatorTable& table, EvaluatorState& state) {
+  ScanContext& scan = state.scan;
+  SystemScanState& system = state.systemState;
+  table.add("HostRedirect", [&scan, &system](RuleContext& context) { evaluateHostRedirect(scan, system, context); });
   table.add("Winsock", [&scan](RuleContext& context) { evaluateWinsock(scan, context); });
 }
 

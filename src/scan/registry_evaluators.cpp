@@ -1,5 +1,6 @@
-#include "scan/registry_evaluators.h"
-
+// The evaluators of the registry kinds (RegyKey, RegyValue, RegyChange,
+// RegyFix, RegyRemove, MRUList). They read the target's registry and files
+// and never change them; each hit becomes a result item offered to the scan.
 #include <array>
 #include <functional>
 #include <optional>
@@ -9,8 +10,8 @@
 #include "config/messages.h"
 #include "platform/text_codec.h"
 #include "rules/comma_text.h"
+#include "scan/evaluator_families.h"
 #include "scan/extra_info.h"
-#include "scan/ini_evaluators.h"
 #include "scan/registry_key_cache.h"
 #include "scan/registry_locations.h"
 #include "scan/rule_evaluation.h"
@@ -321,10 +322,10 @@ constexpr std::array<RegistryKind, 6> kRegistryKinds = {{
 
 }  // namespace
 
-void registerRegistryEvaluators(rules::RuleEvaluatorTable& table, ScanContext& scan) {
+void registerRegistryEvaluators(rules::RuleEvaluatorTable& table, EvaluatorState& state) {
+  ScanContext& scan = state.scan;
   for (const RegistryKind& kind : kRegistryKinds)
     table.add(kind.name, [&scan, evaluate = kind.evaluate](RuleContext& rule) { evaluate(scan, rule); });
-  registerIniEvaluators(table, scan);
 }
 
 }  // namespace kv::scan

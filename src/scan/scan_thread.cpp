@@ -18,12 +18,10 @@
 #include "rules/target_facts.h"
 #include "scan/com_passes.h"
 #include "scan/download_pass.h"
-#include "scan/file_evaluators.h"
-#include "scan/registry_evaluators.h"
+#include "scan/evaluator_families.h"
 #include "scan/result_lines.h"
 #include "scan/result_recipes.h"
 #include "scan/service_check.h"
-#include "scan/system_evaluators.h"
 #include "platform/local_time_text.h"
 
 namespace kv::scan {
@@ -175,12 +173,9 @@ void TScanThread::run() {
   context.downloadFolders = setup_.downloadFolders;
   context.downloadSubfolders = (setup_.options & kScanDownloadSubfolders) != 0;
   context_ = std::make_unique<ScanContext>(std::move(context));
-  evaluators_ = rules::builtInEvaluators();
-  registerRegistryEvaluators(evaluators_, *context_);
   loadSystemLists();
-  registerSystemEvaluators(evaluators_, *context_, systemState_);
   fileState_ = std::make_unique<FileScanState>(setup_.target->drives());
-  registerFileEvaluators(evaluators_, *context_, *fileState_);
+  evaluators_ = scanEvaluators(*context_, systemState_, *fileState_);
 
   position_ = 0;
   maximum_ = kInitialMaximum;

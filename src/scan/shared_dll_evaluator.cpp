@@ -1,10 +1,11 @@
-#include "scan/shared_dll_evaluator.h"
-
+// The evaluator of SharedDLL: a library registered as shared
+// (HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\SharedDlls) and its file.
 #include <cstring>
 
 #include "config/messages.h"
 #include "platform/file_ops.h"
 #include "platform/text_codec.h"
+#include "scan/evaluator_families.h"
 #include "scan/extra_info.h"
 #include "scan/file_rule.h"
 #include "scan/registry_locations.h"
@@ -69,7 +70,8 @@ void evaluateSharedDll(ScanContext& scan, RuleContext& context) {
 
 }  // namespace
 
-void registerSharedDllEvaluator(rules::RuleEvaluatorTable& table, ScanContext& scan) {
+void registerSharedDllEvaluator(rules::RuleEvaluatorTable& table, EvaluatorState& state) {
+  ScanContext& scan = state.scan;
   table.add("SharedDLL", [&scan](RuleContext& rule) { evaluateSharedDll(scan, rule); });
 }
 

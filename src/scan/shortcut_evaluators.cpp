@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/text_codec.h"
+#include "scan/evaluator_families.h"
 #include "scan/link_locations.h"
 #include "scan/shell_folders.h"
-#include "scan/system_evaluators.h"
 #include "scan/system_rule.h"
 
 namespace kv::scan {
@@ -179,15 +179,17 @@ const LinkFolders kQuickLaunchFolders{{"Common AppData"}, {"AppData"}, "Microsof
 
 }  // namespace
 
-void registerShortcutEvaluators(rules::RuleEvaluatorTable& table, ScanContext& scan, SystemScanState& state) {
-  table.add("DesktopIcon", [&scan, &state](RuleContext& context) {
-    evaluateShortcut(scan, state, context, {LinkList::Desktop, LinkList::CommonDesktop});
+void registerShortcutEvaluators(rules::RuleEvaluatorTable& table, EvaluatorState& state) {
+  ScanContext& scan = state.scan;
+  SystemScanState& system = state.systemState;
+  table.add("DesktopIcon", [&scan, &system](RuleContext& context) {
+    evaluateShortcut(scan, system, context, {LinkList::Desktop, LinkList::CommonDesktop});
   });
-  table.add("QuickLaunchIcon", [&scan, &state](RuleContext& context) {
-    evaluateShortcut(scan, state, context, {LinkList::QuickLaunch, LinkList::CommonQuickLaunch});
+  table.add("QuickLaunchIcon", [&scan, &system](RuleContext& context) {
+    evaluateShortcut(scan, system, context, {LinkList::QuickLaunch, LinkList::CommonQuickLaunch});
   });
-  table.add("StartmenuItem", [&scan, &state](RuleContext& context) {
-    evaluateShortcut(scan, state, context,
+  table.add("StartmenuItem", [&scan, &system](RuleContext& context) {
+    evaluateShortcut(scan, system, context,
                      {LinkList::StartMenu, LinkList::CommonStartMenu, LinkList::Programs, LinkList::CommonPrograms,
                       LinkList::Startup, LinkList::CommonStartup});
   });

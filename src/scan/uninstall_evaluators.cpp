@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/text_codec.h"
+#include "scan/evaluator_families.h"
 #include "scan/machine_keys.h"
-#include "scan/system_evaluators.h"
 #include "scan/system_rule.h"
 
 namespace kv::scan {
@@ -40,7 +40,8 @@ void evaluateUninstall(ScanContext& scan, RuleContext& context, Select select) {
 
 }  // namespace
 
-void registerUninstallEvaluators(rules::RuleEvaluatorTable& table, ScanContext& scan) {
+void registerUninstallEvaluators(rules::RuleEvaluatorTable& table, EvaluatorState& state) {
+  ScanContext& scan = state.scan;
   table.add("UninstallByKey", [&scan](RuleContext& context) { evaluateUninstall(scan, context, Select::ByKey); });
   table.add("UninstallByName", [&scan](RuleContext& context) { evaluateUninstall(scan, context, Select::ByName); });
 }

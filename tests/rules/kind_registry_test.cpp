@@ -5,14 +5,13 @@
 #include <set>
 #include <string>
 
-#include "rules/builtin_kinds.h"
 #include "rules/rule_line.h"
 #include "rules/rule_parser.h"
 
 namespace kv::rules {
 namespace {
 
-TEST(KindRegistry, HoldsFiftySevenDocumentedKinds) {
+TEST(KindRegistry, HoldsEachDocumentedKindOnce) {
   const auto rows = ruleKindRegistry();
   std::set<std::string_view> names;
   const std::set<std::string_view> categories = {"Files", "Registry", "Special File Formats", "Windows API"};
@@ -26,7 +25,7 @@ TEST(KindRegistry, HoldsFiftySevenDocumentedKinds) {
     EXPECT_EQ(row.reserved1, -1);
     EXPECT_EQ(row.reserved2, -1);
   }
-  EXPECT_EQ(names.size(), kRuleKindCount);
+  EXPECT_EQ(names.size(), rows.size());
   EXPECT_EQ(rows.front().name, "NoOp");
   EXPECT_EQ(rows.back().name, "Winsock");
 }
@@ -48,15 +47,20 @@ TEST(KindRegistry, LooksNamesUpExactly) {
   EXPECT_EQ(findRuleKind("InvalidBuild"), nullptr);
 }
 
-TEST(BuiltInKinds, LeaveDocumentedKindsWithoutEvaluatorOut) {
+TEST(EvaluatedKinds, LeaveDocumentedKindsWithoutEvaluatorOut) {
   for (std::string_view name : {"HandleFile", "ProgramDir", "ProgramFile", "SystemDir", "SystemFile",
                                 "TCPIPAddress", "Uninstaller", "WinDir", "WinFile", "WinSecCenter"}) {
     EXPECT_NE(findRuleKind(name), nullptr) << name;
-    EXPECT_EQ(findBuiltInKind(name), nullptr) << name;
+    EXPECT_EQ(findEvaluatedKind(name), nullptr) << name;
   }
   for (const auto& row : ruleKindRegistry()) {
-    if (findBuiltInKind(row.name)) {
-      EXPECT_GE(findBuiltInKind(row.name)->atLeast, 1) << row.name;
+    // A rule needs no more fields to be evaluated than its kind allows, and
+    // only evaluated kinds can wait for the end of the scan.
+    if (row.atLeast > 0) {
+      EXPECT_EQ(findEvaluatedKind(row.name), &row) << row.name;
+      EXPECT_LE(row.atLeast, row.maxFields) << row.name;
+    } else {
+      EXPECT_FALSE(row.deferred) << row.name;
     }
   }
 }

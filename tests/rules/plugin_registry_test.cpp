@@ -91,7 +91,9 @@ TEST_F(BuiltPlugIns, TakeRulesOfTheirKindAndTheirHitsSkipLines) {
       << joinTextLines({":: P", "WinFile:tag,\"a b.exe\",skipcount=1", "File:t,skipped",
                         "WinFile:tag,x.exe,build>=20100101", "IncompleteKind:x"});
   PlugInHost host;
-  const RuleEvaluatorTable evaluators = builtInEvaluators();
+  RuleEvaluatorTable evaluators;
+  registerNoOpEvaluator(evaluators);
+  registerDeferredCollectors(evaluators);
   TParseParams collectors;
   RuleFileProcessor processor(host, evaluators, registry, {dir.path() / "data"});
   processor.processFile(file, &collectors, RuleFileGroup::Spyware);

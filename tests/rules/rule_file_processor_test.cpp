@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "config/messages.h"
+#include "rules/kind_registry.h"
 #include "rules/rule_id.h"
 #include "rules/text_lines.h"
 #include "support/temp_dir.h"
@@ -53,6 +54,17 @@ class RecordingHost : public RuleScanHost {
   }
 };
 
+// The rule layer's own families, and a stand-in that does nothing for every
+// other evaluated kind: the scan's evaluators are tested with the scan.
+RuleEvaluatorTable ruleLayerEvaluators() {
+  RuleEvaluatorTable table;
+  for (const TValidTviCommand& kind : ruleKindRegistry())
+    if (kind.atLeast > 0) table.add(kind.name, [](RuleContext&) {});
+  registerNoOpEvaluator(table);
+  registerDeferredCollectors(table);
+  return table;
+}
+
 std::chrono::system_clock::time_point fixedLocalTime() {
   std::tm local{};
   local.tm_year = 2009 - 1900;
@@ -90,7 +102,7 @@ class RuleFileProcessorTest : public ::testing::Test {
   test::TempDir dir;
   int files = 0;
   RecordingHost host;
-  RuleEvaluatorTable evaluators = builtInEvaluators();
+  RuleEvaluatorTable evaluators = ruleLayerEvaluators();
   PlugInKindRegistry plugins;
   TParseParams collectors;
 };
@@ -161,6 +173,18 @@ TEST_F(RuleFileProcessorTest, ReportsUnknownKindsToTheIncludeErrorsLog) {
   ASSERT_EQ(host.warnings.size(), 1u);
   EXPECT_EQ(host.warnings[0],
             warning.substr(0, warning.find("%s")) + name + warning.substr(warning.find("%s") + 2));
+}
+
+TEST_F(RuleFileProcessorTest, ABuiltInKindWithoutItsEvaluatorIsReportedAsUnknown) {
+  evaluators = RuleEvaluatorTable();
+  evaluators.add("RegyKey", [](RuleContext&) {});
+  const auto file = write({":: Prod", "RegyKey:t,HKEY_LOCAL_MACHINE,Software,Bad", "File:t,a"});
+  processor().processFile(file, &collectors, RuleFileGroup::Spyware);
+  EXPECT_EQ(errorsLog(),
+            "2009-03-10 12:34:56 " + file.string() + " | Prod (t) [$" + computeRuleId("File", "t,a") + "]\n");
+  EXPECT_EQ(host.warnings.size(), 1u);
+  EXPECT_EQ(host.done,
+            (std::vector<std::string>{"Prod|RegyKey|t,HKEY_LOCAL_MACHINE,Software,Bad|1", "Prod|File|t,a|1"}));
 }
 
 TEST_F(RuleFileProcessorTest, AFileWithoutUnknownKindsWritesNoLogAndNoWarning) {

@@ -8,7 +8,6 @@
 #include "rules/component_tools.h"
 #include "scan/autorun_entries.h"
 #include "scan/rule_scan_fixture.h"
-#include "scan/system_evaluators.h"
 
 namespace kv::scan {
 namespace {
@@ -31,7 +30,6 @@ class AutorunEvaluators : public ::testing::Test {
   void SetUp() override {
     if (!tools_->Loaded()) GTEST_SKIP() << "the tools component is not built: " << tools_->Problem();
     scan.context().tools = tools_.get();
-    registerSystemEvaluators(scan.evaluators(), scan.context(), state);
   }
   std::vector<std::string> found(const std::string& rule) {
     std::vector<std::string> out;
@@ -42,7 +40,6 @@ class AutorunEvaluators : public ::testing::Test {
   static inline std::unique_ptr<test::Installation> installation_;
   static inline std::unique_ptr<rules::TTVXToolsLibrary> tools_;
   test::RuleScan scan{*installation_};
-  SystemScanState state;
 };
 
 TEST_F(AutorunEvaluators, EntriesGiveTheirValueProgramAndFolder) {

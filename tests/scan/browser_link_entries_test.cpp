@@ -8,7 +8,6 @@
 #include "rules/component_tools.h"
 #include "scan/browser_link_entries.h"
 #include "scan/rule_scan_fixture.h"
-#include "scan/system_evaluators.h"
 
 namespace kv::scan {
 namespace {
@@ -35,9 +34,7 @@ TEST(BrowserLinkEntries, PagesOfEveryUserAndTcpIpValuesHoldingText) {
                  }));
 
   // Its link text is expanded by the tools component alone.
-  SystemScanState state;
-  state.browserPages = pages;
-  registerSystemEvaluators(scan.evaluators(), scan.context(), state);
+  scan.systemState().browserPages = pages;
   EXPECT_TRUE(scan.runRule("IELinks:evil.example").empty());
 
   const rules::TTVXToolsLibrary tools(KV_PROGRAM_DIR);

@@ -8,7 +8,6 @@
 
 #include "scan/com_passes.h"
 #include "scan/rule_scan_fixture.h"
-#include "scan/system_evaluators.h"
 
 namespace kv::scan {
 namespace {
@@ -29,17 +28,19 @@ class ClassEvaluators : public ::testing::Test {
   static void SetUpTestSuite() { installation_ = std::make_unique<test::Installation>("classes"); }
   static void TearDownTestSuite() { installation_.reset(); }
 
-  ClassEvaluators() { state.protectedClassIds.Load({"{21EC2020-3AEA-1069-A2DD-08002B30309D}=Control Panel"}); }
+  ClassEvaluators() { protectControlPanel(); }
   // Each rule in a scan of its own: the results list takes a key once.
   std::vector<std::string> found(const std::string& rule) {
     scan = std::make_unique<test::RuleScan>(*installation_);
-    registerSystemEvaluators(scan->evaluators(), scan->context(), state);
+    protectControlPanel();
     return fullKeysOf(scan->runRule(rule));
+  }
+  void protectControlPanel() {
+    scan->systemState().protectedClassIds.Load({"{21EC2020-3AEA-1069-A2DD-08002B30309D}=Control Panel"});
   }
 
   static inline std::unique_ptr<test::Installation> installation_;
   std::unique_ptr<test::RuleScan> scan = std::make_unique<test::RuleScan>(*installation_);
-  SystemScanState state;
 };
 
 const std::string kMachine = "HKEY_LOCAL_MACHINE\\SOFTWARE\\";
@@ -158,7 +159,7 @@ TEST_F(ClassEvaluators, DeferredPassesWalkTheClassRegistrationsOnce) {
   int advanced = 0;
   std::vector<std::string> statuses;
   runComPasses(
-      scan->context(), state, collected, [&](int steps) { advanced += steps; },
+      scan->context(), scan->systemState(), collected, [&](int steps) { advanced += steps; },
       [&](const std::string& text) { statuses.push_back(text); });
 
   std::vector<std::string> got;

@@ -1,7 +1,6 @@
 // The file and folder kinds run through the rule-file processor over the
 // "filerules" installation (Windows 7, 64-bit, user Ann), with the files
 // whose sizes, streams and links matter written in by the suite.
-#include "scan/file_evaluators.h"
 
 #include <gtest/gtest.h>
 
@@ -63,12 +62,10 @@ class FileEvaluators : public ::testing::Test {
     scan.tables.addSingle("<$SYSDRIVE>", "C:");
     scan.tables.addSingle("<$EMPTY>", "");
     scan.tables.addSingle("<$ROOTED>", "C:\\");
-    registerFileEvaluators(scan.evaluators(), scan.context(), state);
   }
 
   static inline std::unique_ptr<Installation> installation_;
   RuleScan scan{*installation_};
-  FileScanState state{installation_->target().drives()};
 };
 
 TEST_F(FileEvaluators, SizeEntriesAreTestedOnListedSizesWithoutTheAdvancedCheck) {
@@ -86,8 +83,6 @@ TEST_F(FileEvaluators, SizeEntriesAreTestedOnListedSizesWithoutTheAdvancedCheck)
   };
   for (const Case& c : cases) {
     RuleScan fresh{*installation_};
-    FileScanState freshState{installation_->target().drives()};
-    registerFileEvaluators(fresh.evaluators(), fresh.context(), freshState);
     const Results found = fresh.runRule("File:<$FILE_EXE>,<$WINDIR>\\evil?.exe,\"" + c.parameters + "\"");
     EXPECT_EQ(locationsOf(found), c.found) << c.parameters;
     EXPECT_TRUE(fresh.advancedChecks.empty()) << c.parameters;
@@ -213,15 +208,16 @@ TEST_F(FileEvaluators, MoveFileRecordsTheMoveForTheFixAndMovesNothing) {
   EXPECT_EQ(found[0]->FPath + found[0]->FFilename, "C:\\Windows\\evil3.exe");
   EXPECT_EQ(found[0]->FValue, "C:\\Quarantine\\evil3.bin");
   EXPECT_EQ(found[0]->FFixType, ftMoveFile);
-  EXPECT_EQ(state.pendingMoves, (std::vector<PendingMove>{{"C:\\Windows\\evil3.exe", "C:\\Quarantine\\evil3.bin"}}));
+  EXPECT_EQ(scan.fileState().pendingMoves,
+            (std::vector<PendingMove>{{"C:\\Windows\\evil3.exe", "C:\\Quarantine\\evil3.bin"}}));
   EXPECT_TRUE(fs::exists(installation_->drive() / "Windows/evil3.exe"));
 
   // Never over an existing file, never twice, and into a folder by its name.
   EXPECT_TRUE(scan.runRule("MoveFile:C:\\Windows\\evil1.exe,C:\\Windows\\EVIL2.exe").empty());
   EXPECT_TRUE(scan.runRule("MoveFile:C:\\Windows\\evil3.exe,C:\\elsewhere.exe").empty());
   ASSERT_EQ(scan.runRule("MoveFile:C:\\Windows\\evil1.exe,\"C:\\Program Files\"").size(), 1u);
-  EXPECT_EQ(state.pendingMoves.back().destination, "C:\\Program Files\\evil1.exe");
-  EXPECT_EQ(state.pendingMoves.size(), 2u);
+  EXPECT_EQ(scan.fileState().pendingMoves.back().destination, "C:\\Program Files\\evil1.exe");
+  EXPECT_EQ(scan.fileState().pendingMoves.size(), 2u);
 }
 
 TEST_F(FileEvaluators, SharedDllGivesTheRegistrationAndTheFileThatExists) {
@@ -254,9 +250,9 @@ TEST_F(FileEvaluators, DownloadPassReportsRecordedFilesInTheDownloadFolders) {
                         "DownloadDir:C:\\Unmarked,0,filename=marker.txt", "DownloadDir:<$EMPTY>,1",
                         "DownloadFile:setup*.exe,filesize>=10"})
                   .empty());
-  ASSERT_EQ(state.downloadFiles.size(), 1u);
+  ASSERT_EQ(scan.fileState().downloadFiles.size(), 1u);
   int advanced = 0;
-  runDownloadPass(scan.context(), state, scan, [&](int step) { advanced += step; });
+  runDownloadPass(scan.context(), scan.fileState(), scan, [&](int step) { advanced += step; });
   EXPECT_EQ(advanced, 1);
   Results found;
   for (int i = 0; i < scan.results.Count(); ++i) found.push_back(&scan.results.Items(i));

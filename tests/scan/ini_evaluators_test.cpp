@@ -1,7 +1,6 @@
 // The INI kinds over the "regrules" installation's C:\Windows\kolv.ini (code
 // page 1252, stray lines, a repeated section, a lone CR) and wide.ini
 // (UTF-16 with a byte order mark).
-#include "scan/ini_evaluators.h"
 
 #include <sys/stat.h>
 

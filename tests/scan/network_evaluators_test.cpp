@@ -10,7 +10,6 @@
 
 #include "platform/text_codec.h"
 #include "scan/rule_scan_fixture.h"
-#include "scan/system_evaluators.h"
 #include "scan/winsock_catalog.h"
 
 namespace kv::scan {
@@ -27,8 +26,6 @@ class NetworkEvaluators : public ::testing::Test {
  protected:
   std::vector<std::string> found(test::Installation& installation, const std::string& rule) {
     test::RuleScan scan(installation);
-    SystemScanState state;
-    registerSystemEvaluators(scan.evaluators(), scan.context(), state);
     std::vector<std::string> out;
     for (const auto* item : scan.runRule(rule)) out.push_back(item->FKey + "=" + item->FValue + " " + item->FFilename);
     return out;

@@ -1,7 +1,6 @@
 // The registry kinds run through the rule-file processor over installations
 // built from tests/data/images: "regrules" (Windows 7, 64-bit, users Ann and
 // Ben), "win7x64" and "xp32".
-#include "scan/registry_evaluators.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Rule lines scanned over an installation built from a test description:
-// the real rule-file processor with the registry and INI evaluators, the real
-// placeholder expansion over a small table, and a scan host that accepts or
-// refuses results the way the scan thread does.
+// the real rule-file processor with every evaluator family the scan thread
+// registers, the real placeholder expansion over a small table, and a scan
+// host that accepts or refuses results the way the scan thread does.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,9 +19,11 @@
 #include "rules/placeholder_expansion.h"
 #include "rules/rule_file_processor.h"
 #include "rules/text_lines.h"
-#include "scan/registry_evaluators.h"
+#include "scan/evaluator_families.h"
+#include "scan/file_scan_state.h"
 #include "scan/result_lines.h"
 #include "scan/scan_context.h"
+#include "scan/system_scan_state.h"
 #include "support/built_installations.h"
 #include "support/temp_dir.h"
 
@@ -70,6 +72,7 @@ class RuleScan : public rules::RuleScanHost {
  public:
   explicit RuleScan(const Installation& installation)
       : context_{installation.target(), installation.scope(), results},
+        fileState_(installation.target().drives()),
         processor_(*this, evaluators_, plugins_, {dir_.path() / "data"}) {
     tables.addSingle("<$WINDIR>", "C:\\Windows");
     context_.expandSingle = [this](std::string_view text) { return rules::expandPlaceholdersSingle(tables, text); };
@@ -82,12 +85,14 @@ class RuleScan : public rules::RuleScanHost {
       return true;
     };
     context_.note = [this](std::string_view text) { notes.emplace_back(text); };
-    registerRegistryEvaluators(evaluators_, context_);
   }
 
   ScanContext& context() { return context_; }
-  // For tests of further kinds: register them here before running rules.
-  rules::RuleEvaluatorTable& evaluators() { return evaluators_; }
+  // What the evaluators keep for the scan: tests load lists into it before
+  // running rules, and read what the rules recorded.
+  SystemScanState& systemState() { return systemState_; }
+  FileScanState& fileState() { return fileState_; }
+  const rules::RuleEvaluatorTable& evaluators() const { return evaluators_; }
   std::vector<std::string>& captures() { return processor_.state().captures; }
 
   // The lines as one rule file named `fileName`; the results it added.
@@ -126,7 +131,9 @@ class RuleScan : public rules::RuleScanHost {
  private:
   kv::test::TempDir dir_;
   ScanContext context_;
-  rules::RuleEvaluatorTable evaluators_ = rules::builtInEvaluators();
+  SystemScanState systemState_;
+  FileScanState fileState_;
+  rules::RuleEvaluatorTable evaluators_ = scanEvaluators(context_, systemState_, fileState_);
   rules::PlugInKindRegistry plugins_;
   rules::TParseParams collectors_;
   rules::RuleFileProcessor processor_;

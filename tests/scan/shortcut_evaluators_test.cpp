@@ -13,7 +13,6 @@
 #include "platform/shell_link.h"
 #include "scan/link_locations.h"
 #include "scan/rule_scan_fixture.h"
-#include "scan/system_evaluators.h"
 
 namespace kv::scan {
 namespace {
@@ -47,8 +46,6 @@ class ShortcutEvaluators : public ::testing::Test {
 
   std::vector<std::string> found(const std::string& rule) {
     test::RuleScan scan{*installation_};
-    SystemScanState state;
-    registerSystemEvaluators(scan.evaluators(), scan.context(), state);
     std::vector<std::string> out;
     for (const auto* item : scan.runRule(rule)) out.push_back(item->FFullKey);
     // Folders list their files in no particular order.
