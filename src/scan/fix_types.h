@@ -39,7 +39,8 @@ enum TTarvexFixType : std::uint8_t {
   ftIniDelete,
   ftIniRemove,
 };
-inline constexpr int kFixTypeCount = 26;
+// The last type + 1: a type added at the end takes ftIniRemove's place here.
+inline constexpr int kFixTypeCount = ftIniRemove + 1;
 
 // Values 0 to 7; the XML report writes the number.
 enum TTarvexMainType : std::uint8_t {
