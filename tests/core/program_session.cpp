@@ -52,9 +52,9 @@ std::vector<XmlResult> readXmlResults(const fs::path& xml) {
   return results;
 }
 
-ProgramSession::ProgramSession(std::string_view image) {
+ProgramSession::ProgramSession(const fs::path& description) {
   fs::copy(kProgramDir, program(), fs::copy_options::recursive);
-  copyBuiltInstallation(imageDescription(image), target());
+  copyBuiltInstallation(description, target());
   const auto first = run("");
   if (first.status != core::kExitClean) throw std::runtime_error("first start failed: " + first.out);
 }

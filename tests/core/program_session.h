@@ -5,7 +5,6 @@
 
 #include <filesystem>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "support/real_fixtures.h"
@@ -29,10 +28,10 @@ std::vector<XmlResult> readXmlResults(const std::filesystem::path& xml);
 
 class ProgramSession {
  public:
-  // Copies the built program folder and the installation built from the
-  // description tests/data/images/<image>, and starts the program once,
-  // since the first start of an account never scans.
-  explicit ProgramSession(std::string_view image);
+  // Copies the built program folder and the installation built from
+  // `description` (see support/built_installations.h), and starts the
+  // program once, since the first start of an account never scans.
+  explicit ProgramSession(const std::filesystem::path& description);
 
   const std::filesystem::path& root() const { return dir_.path(); }
   std::filesystem::path program() const { return dir_.path() / "program"; }

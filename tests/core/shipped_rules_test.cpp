@@ -17,6 +17,7 @@
 #include "program_runs.h"
 #include "program_session.h"
 #include "rules/comma_text.h"
+#include "support/built_installations.h"
 #include "support/real_fixtures.h"
 
 namespace kv::core {
@@ -82,7 +83,7 @@ class RealHivesInstallation {
 class CleanRealHivesTest : public ::testing::TestWithParam<SystemHive> {};
 
 TEST_P(CleanRealHivesTest, FullRuleSetFindsNoSpywareOnlyUsageTracks) {
-  test::ProgramSession session("realhives");
+  test::ProgramSession session(test::imageDescription("realhives"));
   RealHivesInstallation installation(session, GetParam());
   session.checkUsageTracks();
   const auto scanned = session.run("/autocheck /createresultsxml /autoclose");
@@ -154,7 +155,7 @@ KeyContents reglookupKey(const fs::path& hive, const std::string& key) {
 }
 
 TEST(UsageTrackRulesTest, FindWhatReglookupShowsInTheRealUserHives) {
-  test::ProgramSession session("realhives");
+  test::ProgramSession session(test::imageDescription("realhives"));
   RealHivesInstallation installation(session, {"Windows7", "SYSTEM", {}});
   session.checkUsageTracks();
   const auto results = session.scan();
@@ -224,7 +225,7 @@ std::vector<std::string> backupNames(const test::ProgramSession& session) {
 }
 
 TEST(PlantedFamiliesTest, AreFoundFixedAndBroughtBackByTheRestore) {
-  test::ProgramSession session("families");
+  test::ProgramSession session(test::imageDescription("families"));
   // Bob's OneDrive and GoogleUpdate values share the names but not the data.
   EXPECT_EQ(spywareFound(session.scan()), kPlanted);
 
