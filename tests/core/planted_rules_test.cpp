@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/exit_codes.h"
 #include "program_session.h"
 #include "rules/comma_text.h"
 #include "support/built_installations.h"
@@ -21,7 +22,6 @@
 namespace kv::core {
 namespace {
 namespace fs = std::filesystem;
-using test::XmlResult;
 
 const fs::path kData = fs::path(KV_TEST_DATA).parent_path().parent_path() / "data";
 const std::string kSid = "S-1-5-21-9000000001-9000000002-9000000003-1001";
@@ -162,11 +162,13 @@ std::string lowered(std::string text) {
 
 // Plants what every rule of the rule file looks for; returns their IDs. Of
 // rules that name the same thing (two families dropping the same library),
-// only the first reports it.
+// only the first reports it; a rule that hits skips as many rules after it
+// as its "skipcount" says.
 std::set<std::string> plantRules(Planting& planting, const fs::path& ruleFile) {
   std::ifstream in(ruleFile, std::ios::binary);
   std::set<std::string> ids;
   std::set<std::string> named;
+  int skip = 0;
   for (std::string line; std::getline(in, line);) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!line.starts_with("0x")) continue;
@@ -174,8 +176,13 @@ std::set<std::string> plantRules(Planting& planting, const fs::path& ruleFile) {
     const auto colon = line.find(':', 11);
     const std::string kind = line.substr(11, colon - 11);
     auto f = rules::splitCommaText(line.substr(colon + 1));
-    f.resize(5);
+    f.resize(6);
     SCOPED_TRACE(line);
+    if (skip > 0) {
+      --skip;
+      continue;
+    }
+    if (f[5].starts_with("skipcount=")) skip = std::stoi(f[5].substr(10));
     if (!named.insert(lowered(kind + "|" + f[1] + "|" + f[2] + "|" + f[3] + "|" + f[4])).second) continue;
     if (kind == "File") {
       planting.file(f[1]);
@@ -229,11 +236,20 @@ TEST(PlantedRulesTest, EveryFamilyRuleAndListedServiceFindsWhatItNames) {
   planting.finish();
 
   test::ProgramSession session(work.path() / "description");
-  std::set<std::string> found;
-  for (const XmlResult& r : session.scan())
-    if (r.kind == test::kSpywareResult) found.insert(r.ruleId.empty() ? "services:" + r.location : r.ruleId);
+  const std::set<std::string> found = test::spywareFound(session.scan());
   for (const std::string& id : expected) EXPECT_TRUE(found.contains(id)) << "found nothing: " << id;
   for (const std::string& id : found) EXPECT_TRUE(expected.contains(id)) << "found, not planted: " << id;
+
+  // The fix removes all of it, and the restore brings all of it back.
+  const auto fixed = session.run("/autocheck /autofix /autoclose");
+  ASSERT_EQ(fixed.status, kExitClean) << fixed.out;
+  EXPECT_TRUE(fixed.out.find(std::to_string(found.size()) + " problems fixed") != std::string::npos) << fixed.out;
+  EXPECT_EQ(test::spywareFound(session.scan()), std::set<std::string>{});
+  std::string restore = "/restorebackups";
+  for (const std::string& name : session.backupNames()) restore += " --backup=" + name;
+  const auto restored = session.run(restore);
+  ASSERT_EQ(restored.status, kExitClean) << restored.out;
+  EXPECT_EQ(test::spywareFound(session.scan()), found);
 }
 
 }  // namespace

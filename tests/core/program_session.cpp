@@ -1,5 +1,6 @@
 #include "program_session.h"
 
+#include <sstream>
 #include <stdexcept>
 
 #include "config/ini_file.h"
@@ -52,6 +53,13 @@ std::vector<XmlResult> readXmlResults(const fs::path& xml) {
   return results;
 }
 
+std::set<std::string> spywareFound(const std::vector<XmlResult>& results) {
+  std::set<std::string> found;
+  for (const XmlResult& r : results)
+    if (r.kind == kSpywareResult) found.insert(r.ruleId.empty() ? "services:" + r.location : r.ruleId);
+  return found;
+}
+
 ProgramSession::ProgramSession(const fs::path& description) {
   fs::copy(kProgramDir, program(), fs::copy_options::recursive);
   copyBuiltInstallation(description, target());
@@ -79,6 +87,15 @@ std::vector<XmlResult> ProgramSession::scan() const {
   const auto r = run("/autocheck /createresultsxml /autoclose");
   if (r.status != core::kExitClean) throw std::runtime_error("scan failed: " + r.out);
   return readXmlResults(program() / "results.xml");
+}
+
+std::vector<std::string> ProgramSession::backupNames() const {
+  const auto list = run("/listbackups");
+  std::vector<std::string> names;
+  std::istringstream lines(list.out);
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(".zip\t") != std::string::npos) names.push_back(line.substr(0, line.find('\t')));
+  return names;
 }
 
 }  // namespace kv::test

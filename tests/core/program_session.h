@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,9 @@ inline constexpr int kSpywareResult = 4;
 inline constexpr int kUsageTrackResult = 5;
 
 std::vector<XmlResult> readXmlResults(const std::filesystem::path& xml);
+// The spyware results by rule ID; the service check's, which have none, as
+// "services:" and their key.
+std::set<std::string> spywareFound(const std::vector<XmlResult>& results);
 
 class ProgramSession {
  public:
@@ -44,6 +48,8 @@ class ProgramSession {
   CommandResult run(const std::string& args) const;
   // An unattended scan; throws when it fails, naming its output.
   std::vector<XmlResult> scan() const;
+  // The names of the backup archives the fixes left.
+  std::vector<std::string> backupNames() const;
 
  private:
   TempDir dir_;

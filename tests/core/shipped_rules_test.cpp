@@ -208,32 +208,16 @@ const std::set<std::string> kPlanted = {
     "0297A01D",  // SFX droppers Run value: name and data together
 };
 
-std::set<std::string> spywareFound(const std::vector<XmlResult>& results) {
-  std::set<std::string> found;
-  for (const XmlResult& r : ofKind(results, test::kSpywareResult))
-    found.insert(r.ruleId.empty() ? "services:" + r.location : r.ruleId);
-  return found;
-}
-
-std::vector<std::string> backupNames(const test::ProgramSession& session) {
-  const auto list = session.run("/listbackups");
-  std::vector<std::string> names;
-  std::istringstream lines(list.out);
-  for (std::string line; std::getline(lines, line);)
-    if (line.find(".zip\t") != std::string::npos) names.push_back(line.substr(0, line.find('\t')));
-  return names;
-}
-
 TEST(PlantedFamiliesTest, AreFoundFixedAndBroughtBackByTheRestore) {
   test::ProgramSession session(test::imageDescription("families"));
   // Bob's OneDrive and GoogleUpdate values share the names but not the data.
-  EXPECT_EQ(spywareFound(session.scan()), kPlanted);
+  EXPECT_EQ(test::spywareFound(session.scan()), kPlanted);
 
   const auto fixed = session.run("/autocheck /autofix /autoclose");
   ASSERT_EQ(fixed.status, kExitClean) << fixed.out;
   EXPECT_TRUE(contains(fixed.out, std::to_string(kPlanted.size()) + " problems fixed")) << fixed.out;
   EXPECT_FALSE(contains(fixed.out, "could not be fixed")) << fixed.out;
-  EXPECT_EQ(spywareFound(session.scan()), std::set<std::string>{});
+  EXPECT_EQ(test::spywareFound(session.scan()), std::set<std::string>{});
   const fs::path& drive = session.target();
   EXPECT_FALSE(fs::exists(drive / "ProgramData/Winlogon/winlogon.lnk"));
   EXPECT_TRUE(fs::exists(drive / "Program Files (x86)/Adobe/Acrobat Reader DC/Reader/AcroRd32.exe"));
@@ -241,14 +225,14 @@ TEST(PlantedFamiliesTest, AreFoundFixedAndBroughtBackByTheRestore) {
       test::runCommand("reglookup -p /Software/Microsoft/Windows/CurrentVersion/Run " + test::quoted(drive / "Users/Bob/NTUSER.DAT")).out;
   EXPECT_TRUE(contains(bobRun, "OneDrive") && contains(bobRun, "GoogleUpdate")) << bobRun;
 
-  const std::vector<std::string> names = backupNames(session);
+  const std::vector<std::string> names = session.backupNames();
   ASSERT_EQ(names.size(), kPlanted.size());
   std::string restore = "/restorebackups";
   for (const std::string& name : names) restore += " --backup=" + name;
   const auto restored = session.run(restore);
   ASSERT_EQ(restored.status, kExitClean) << restored.out;
   EXPECT_TRUE(fs::exists(drive / "ProgramData/Winlogon/winlogon.lnk"));
-  EXPECT_EQ(spywareFound(session.scan()), kPlanted);
+  EXPECT_EQ(test::spywareFound(session.scan()), kPlanted);
 }
 
 }  // namespace
