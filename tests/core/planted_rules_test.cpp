@@ -2,10 +2,10 @@
 // given what it looks for in a generated installation, finds it: a rule
 // whose placeholders, paths, patterns or conditions cannot reach what the
 // source named fails here, named by its rule ID.
+#include <cctype>
 #include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
