@@ -189,6 +189,38 @@ TEST(UsageTrackRulesTest, FindWhatReglookupShowsInTheRealUserHives) {
     EXPECT_TRUE(expected.contains(location)) << "found but not in the hive by reglookup: " << location;
 }
 
+// The file-based usage tracks, left where Windows Vista and later and
+// Windows XP keep them, each found where it lies.
+TEST(UsageTrackRulesTest, FindTheFilesWindowsLeavesBehind) {
+  test::ProgramSession session(test::imageDescription("families"));
+  struct Track {
+    const char* path;  // below the drive root; a trailing "/" makes a folder
+    const char* product;
+    const char* location;
+  };
+  const std::vector<Track> tracks = {
+      {"Users/Ann/AppData/Local/Temp/~setup.tmp", "Temporary files", "C:\\Users\\Ann\\AppData\\Local\\Temp\\~setup.tmp"},
+      {"Users/Ann/AppData/Local/Temp/unpacked/", "Temporary files", "C:\\Users\\Ann\\AppData\\Local\\Temp\\unpacked\\"},
+      {"Windows/Temp/cab_1234.tmp", "Temporary files", "C:\\Windows\\Temp\\cab_1234.tmp"},
+      {"Users/Ann/AppData/Roaming/Microsoft/Windows/Recent/report.docx.lnk", "Recent documents",
+       "C:\\Users\\Ann\\AppData\\Roaming\\Microsoft\\Windows\\Recent\\report.docx.lnk"},
+      {"ProgramData/Microsoft/Windows/WER/ReportArchive/AppCrash_notepad.exe_1/", "Windows error reports",
+       "C:\\ProgramData\\Microsoft\\Windows\\WER\\ReportArchive\\AppCrash_notepad.exe_1\\"},
+      {"Windows/Minidump/121426-01.dmp", "Windows error reports", "C:\\Windows\\Minidump\\121426-01.dmp"},
+  };
+  for (const Track& track : tracks) {
+    const fs::path path = session.target() / track.path;
+    fs::create_directories(path.parent_path());
+    if (!std::string_view(track.path).ends_with("/")) std::ofstream(path) << "left behind\n";
+  }
+  session.checkUsageTracks();
+  const auto found = ofKind(session.scan(), test::kUsageTrackResult);
+  for (const Track& track : tracks)
+    EXPECT_TRUE(std::any_of(found.begin(), found.end(), [&](const XmlResult& r) {
+      return r.product == track.product && r.location == track.location;
+    })) << track.location << listed(found);
+}
+
 // What the families image plants, by the rule ID that finds it (the service
 // check has no rule ID: its key names it).
 const std::set<std::string> kPlanted = {
