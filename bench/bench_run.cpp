@@ -1,5 +1,6 @@
 #include "bench_run.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -32,7 +33,8 @@ int runInWorkFolder(int argc, char** argv, std::string_view name, std::string_vi
     if (arg == "--keep") {
       keep = true;
     } else if (arg == "--help") {
-      std::printf("%.*s", static_cast<int>(usage.size()), usage.data());
+      std::printf("%.*s--keep leaves the temporary folder in place and prints its path.\n", static_cast<int>(usage.size()),
+                  usage.data());
       return 0;
     } else {
       std::fprintf(stderr, "%s: unknown argument %s (see --help)\n", program.c_str(), argv[i]);
@@ -64,6 +66,12 @@ int scanExitCode(std::string_view name, const std::vector<std::string>& problems
   std::fprintf(stderr, "%.*s: the scan did not evaluate every rule cleanly\n", static_cast<int>(name.size()),
                name.data());
   return 1;
+}
+
+double peakRssMiB() {
+  struct rusage usage {};
+  ::getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
 }
 
 }  // namespace kv::bench

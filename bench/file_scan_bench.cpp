@@ -187,7 +187,6 @@ int main(int argc, char** argv) {
                                     "usage: file_scan_bench [--keep]\n"
                                     "Writes a synthetic installation of over 100,000 files and 1 GiB of large files and a rule\n"
                                     "file of File and Directory rules into a temporary folder, scans it, times MD5 conditions\n"
-                                    "over the large files against md5sum of the same files and prints the figures.\n"
-                                    "--keep leaves the temporary folder in place and prints its path.\n",
+                                    "over the large files against md5sum of the same files and prints the figures.\n",
                                     run);
 }

@@ -1,9 +1,5 @@
 // Registry-rule scan of a large synthetic installation, timed against a full
 // dump of the same hives by reglookup. Prints its figures; see README.md.
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -38,30 +34,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::size_t kMinRules = 10000;
 
 double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
-
-// The hives are written by a child process so that the peak memory this
-// process reports is the scan's, not the writer's.
-Clock::duration writeInstallationInChild(const fs::path& systemDrive, const bench::InstallationShape& shape) {
-  const auto start = Clock::now();
-  std::fflush(nullptr);
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("cannot start the process that writes the hives");
-  if (pid == 0) {
-    try {
-      bench::writeSyntheticInstallation(systemDrive, shape);
-      std::fflush(nullptr);
-      ::_exit(0);
-    } catch (const std::exception& e) {
-      std::fprintf(stderr, "cannot write the installation: %s\n", e.what());
-      std::fflush(nullptr);
-      ::_exit(1);
-    }
-  }
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error("writing the installation failed");
-  return Clock::now() - start;
-}
 
 struct ScanFigures {
   Clock::duration setUp{};
@@ -102,26 +74,12 @@ ScanFigures scanRules(const fs::path& work, const fs::path& systemDrive, const f
   return figures;
 }
 
-double peakRssMiB() {
-  struct rusage usage {};
-  ::getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
-}
-
 int run(const fs::path& work) {
   const bench::InstallationShape shape;
   const fs::path systemDrive = work / "C";
-  const auto writeTime = writeInstallationInChild(systemDrive, shape);
-  const auto hives = bench::syntheticHiveFiles(systemDrive);
-
-  bench::HiveCounts total;
-  std::uintmax_t hiveBytes = 0;
-  for (const auto& hive : hives) {
-    const auto counts = bench::countHive(hive);
-    total.keys += counts.keys;
-    total.values += counts.values;
-    hiveBytes += fs::file_size(hive);
-  }
+  const bench::WrittenInstallation written = bench::writeInstallationInChild(systemDrive, shape);
+  const auto& hives = written.hives;
+  const bench::HiveCounts& total = written.total;
 
   const fs::path ruleFile = work / "Registry.tvi";
   const auto ruleCounts = bench::writeRegistryRules(ruleFile, shape, kMinRules);
@@ -132,8 +90,8 @@ int run(const fs::path& work) {
   const double scanSeconds = seconds(scan.scan);
   const double reglookupSeconds = seconds(reglookup);
   std::printf("installation     Windows 7 64-bit, %zu users, %zu hives, %.1f MiB (written in %.1f s)\n",
-              bench::benchUsers().size(), hives.size(), static_cast<double>(hiveBytes) / (1024.0 * 1024.0),
-              seconds(writeTime));
+              bench::benchUsers().size(), hives.size(), static_cast<double>(written.hiveBytes) / (1024.0 * 1024.0),
+              seconds(written.writeTime));
   std::printf("keys             %zu\n", total.keys);
   std::printf("values           %zu\n", total.values);
   std::printf("rules            %zu RegyKey and RegyValue rules in %zu products\n", ruleCounts.rules,
@@ -146,7 +104,7 @@ int run(const fs::path& work) {
   std::printf("reglookup        %.3f s (full dump of the %zu hives, output discarded)\n", reglookupSeconds,
               hives.size());
   std::printf("scan / reglookup %.2f\n", scanSeconds / reglookupSeconds);
-  std::printf("peak RSS         %.1f MiB (this process; the hives were written by a child)\n", peakRssMiB());
+  std::printf("peak RSS         %.1f MiB (this process; the hives were written by a child)\n", bench::peakRssMiB());
 
   return bench::scanExitCode("registry_scan_bench", scan.problems, scan.rulesEvaluated == ruleCounts.rules);
 }
@@ -157,7 +115,6 @@ int main(int argc, char** argv) {
   return kv::bench::runInWorkFolder(argc, argv, "registry_scan_bench",
                                     "usage: registry_scan_bench [--keep]\n"
                                     "Writes a large synthetic installation and a registry rule file into a temporary folder,\n"
-                                    "scans it, times a reglookup dump of the same hives and prints the figures.\n"
-                                    "--keep leaves the temporary folder in place and prints its path.\n",
+                                    "scans it, times a reglookup dump of the same hives and prints the figures.\n",
                                     run);
 }

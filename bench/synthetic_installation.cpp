@@ -1,6 +1,10 @@
 #include "synthetic_installation.h"
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <exception>
 #include <memory>
 #include <stdexcept>
 #include <string_view>
@@ -276,6 +280,37 @@ HiveCounts countHive(const fs::path& file) {
   KeyPath key;
   countKey(hive, key, counts);
   return counts;
+}
+
+WrittenInstallation writeInstallationInChild(const fs::path& systemDrive, const InstallationShape& shape) {
+  const auto start = std::chrono::steady_clock::now();
+  std::fflush(nullptr);
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("cannot start the process that writes the hives");
+  if (pid == 0) {
+    try {
+      writeSyntheticInstallation(systemDrive, shape);
+      std::fflush(nullptr);
+      ::_exit(0);
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "cannot write the installation: %s\n", e.what());
+      std::fflush(nullptr);
+      ::_exit(1);
+    }
+  }
+  int status = 0;
+  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    throw std::runtime_error("writing the installation failed");
+  WrittenInstallation written;
+  written.writeTime = std::chrono::steady_clock::now() - start;
+  written.hives = syntheticHiveFiles(systemDrive);
+  for (const auto& hive : written.hives) {
+    const auto counts = countHive(hive);
+    written.total.keys += counts.keys;
+    written.total.values += counts.values;
+    written.hiveBytes += fs::file_size(hive);
+  }
+  return written;
 }
 
 }  // namespace kv::bench

@@ -4,6 +4,7 @@
 // Names follow a fixed scheme so that rules can be aimed at keys that exist.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -40,7 +41,6 @@ std::uint32_t userModuleCount(int vendor, int product, int module);
 // Writes the installation below `systemDrive` (created; must not hold one
 // yet). Throws on any failure.
 void writeSyntheticInstallation(const std::filesystem::path& systemDrive, const InstallationShape& shape);
-// Its hive files: SOFTWARE, SYSTEM, DEFAULT, then each user's NTUSER.DAT.
 std::vector<std::filesystem::path> syntheticHiveFiles(const std::filesystem::path& systemDrive);
 
 struct HiveCounts {
@@ -49,5 +49,16 @@ struct HiveCounts {
 };
 // Counts by walking the hive as a reader sees it.
 HiveCounts countHive(const std::filesystem::path& hive);
+
+// An installation written by writeInstallationInChild, with its hives counted.
+struct WrittenInstallation {
+  std::vector<std::filesystem::path> hives;
+  HiveCounts total;
+  std::uintmax_t hiveBytes = 0;
+  std::chrono::steady_clock::duration writeTime{};
+};
+// Writes the installation in a child process, so that the peak memory the
+// caller reports is its scan's, not the writer's.
+WrittenInstallation writeInstallationInChild(const std::filesystem::path& systemDrive, const InstallationShape& shape);
 
 }  // namespace kv::bench

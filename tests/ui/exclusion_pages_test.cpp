@@ -63,8 +63,11 @@ TEST_F(ExclusionPagesTest, ProductChecksFollowTheExclusionsAndSelectAllAddsNoDup
   EXPECT_EQ(list(ExclusionFile::Bots), (std::vector<std::string>{"Not a product", "FunBar"}));
 
   // A rule file's tab shows the same marks.
-  tabs.setCurrentIndex(1);
-  auto& ruleFile = widget<QTreeWidget>("lvExcludeProducts1");
+  int tab = 1;
+  while (tab < tabs.count() && tabs.tabText(tab) != QStringLiteral("Tarvexs.tvi")) ++tab;
+  ASSERT_LT(tab, tabs.count());
+  tabs.setCurrentIndex(tab);
+  auto& ruleFile = widget<QTreeWidget>(("lvExcludeProducts" + std::to_string(tab)).c_str());
   EXPECT_EQ(row(ruleFile, QStringLiteral("FunBar"))->checkState(0), Qt::Checked);
   EXPECT_EQ(row(ruleFile, QStringLiteral("FastDial"))->checkState(0), Qt::Unchecked);
 

@@ -29,7 +29,12 @@ using NodeId = scan::ResultsTree::NodeId;
 
 class ResultsPageTest : public WindowTest {
  protected:
-  ResultsPageTest() = default;
+  // Without the service list the scan adds its status line, which these
+  // tests look for above the products.
+  ResultsPageTest()
+      : ResultsPageTest([](const std::filesystem::path& program) {
+          std::filesystem::remove(program / "Includes" / "Services.tvs");
+        }) {}
   explicit ResultsPageTest(const std::function<void(const std::filesystem::path&)>& prepare)
       : WindowTest({}, prepare) {}
 
