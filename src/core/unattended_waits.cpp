@@ -14,7 +14,7 @@ std::string dateText(fix::BackupTime time) {
   const auto days = std::chrono::floor<std::chrono::days>(time);
   const std::chrono::year_month_day date(std::chrono::sys_days(days.time_since_epoch()));
   const std::chrono::hh_mm_ss clock(time - days);
-  char text[32];
+  char text[64];  // room for any year the compiler thinks possible
   std::snprintf(text, sizeof text, "%04d-%02u-%02u %02ld:%02ld:%02lld", static_cast<int>(date.year()),
                 static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
                 static_cast<long>(clock.hours().count()), static_cast<long>(clock.minutes().count()),

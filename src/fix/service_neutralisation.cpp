@@ -73,10 +73,17 @@ RegValue numberValue(const std::optional<RegValue>& old, std::string_view name, 
 // "Start 2 -> 4", or empty when the value is so already.
 std::string setNumber(platform::Registry& reg, const std::string& key, std::string_view name, std::uint32_t wanted) {
   const auto old = reg.value(RegRoot::LocalMachine, key, name);
-  const auto current = old ? platform::regDataAsNumber(*old) : std::nullopt;
-  if (current == wanted) return {};
+  // A plain number and a flag: GCC sees the optional's payload as maybe unset.
+  std::uint64_t current = 0;
+  bool present = false;
+  if (old)
+    if (const auto number = platform::regDataAsNumber(*old)) {
+      current = *number;
+      present = true;
+    }
+  if (present && current == wanted) return {};
   reg.setValue(RegRoot::LocalMachine, key, numberValue(old, name, wanted));
-  return std::string(name) + " " + (current ? std::to_string(*current) : "absent") + " -> " + std::to_string(wanted);
+  return std::string(name) + " " + (present ? std::to_string(current) : "absent") + " -> " + std::to_string(wanted);
 }
 
 ServiceStep startType(platform::Registry& reg, const std::string& key, const scan::ServiceActions& actions) {
