@@ -13,7 +13,8 @@
 
 namespace kv::scan {
 
-// What the evaluators of one scan read and fill.
+// What the evaluators of one scan read and fill. It lives only while the
+// families register: evaluators capture its parts, never the state itself.
 struct EvaluatorState {
   ScanContext& scan;
   SystemScanState& systemState;
