@@ -176,6 +176,8 @@ class Utf8Locale {
   locale_t handle_;
 };
 
+char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
+
 char32_t upcase(char32_t cp) {
   static const Utf8Locale utf8Locale;
   if (cp < 0x80) return (cp >= 'a' && cp <= 'z') ? cp - 0x20 : cp;
@@ -258,6 +260,8 @@ std::string foldCase(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   std::size_t pos = 0;
+  // Names are mostly ASCII: fold that part without decoding.
+  for (; pos < utf8.size() && static_cast<unsigned char>(utf8[pos]) < 0x80; ++pos) out += asciiUpper(utf8[pos]);
   while (pos < utf8.size()) {
     const std::size_t start = pos;
     const std::optional<char32_t> cp = decodeUtf8(utf8, pos);
@@ -269,7 +273,17 @@ std::string foldCase(std::string_view utf8) {
   return out;
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) { return foldCase(a) == foldCase(b); }
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  std::size_t i = 0;
+  for (; i < a.size() && i < b.size(); ++i) {
+    const auto ca = static_cast<unsigned char>(a[i]);
+    const auto cb = static_cast<unsigned char>(b[i]);
+    if (ca >= 0x80 || cb >= 0x80) break;
+    if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
+  }
+  if (i == a.size() || i == b.size()) return a.size() == b.size();
+  return foldCase(a.substr(i)) == foldCase(b.substr(i));
+}
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);
