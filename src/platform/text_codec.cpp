@@ -186,6 +186,25 @@ char32_t upcase(char32_t cp) {
   return upper < 0x10000 ? upper : cp;
 }
 
+// `unit(i)` gives the i-th of `count` UTF-16 units.
+template <typename Unit>
+std::string unitsToUtf8(std::size_t count, Unit unit) {
+  std::string out;
+  out.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const char16_t u = unit(i);
+    if (isHighSurrogate(u) && i + 1 < count && isLowSurrogate(unit(i + 1))) {
+      appendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
+      ++i;
+    } else if (isHighSurrogate(u) || isLowSurrogate(u)) {
+      appendUtf8(out, kReplacement);
+    } else {
+      appendUtf8(out, u);
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::u16string utf8ToUtf16(std::string_view utf8) {
@@ -197,20 +216,7 @@ std::u16string utf8ToUtf16(std::string_view utf8) {
 }
 
 std::string utf16ToUtf8(std::u16string_view utf16) {
-  std::string out;
-  out.reserve(utf16.size());
-  for (std::size_t i = 0; i < utf16.size(); ++i) {
-    const char16_t u = utf16[i];
-    if (isHighSurrogate(u) && i + 1 < utf16.size() && isLowSurrogate(utf16[i + 1])) {
-      appendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
-      ++i;
-    } else if (isHighSurrogate(u) || isLowSurrogate(u)) {
-      appendUtf8(out, kReplacement);
-    } else {
-      appendUtf8(out, u);
-    }
-  }
-  return out;
+  return unitsToUtf8(utf16.size(), [&](std::size_t i) { return utf16[i]; });
 }
 
 std::vector<std::uint8_t> utf8ToUtf16LeBytes(std::string_view utf8) {
@@ -224,11 +230,9 @@ std::vector<std::uint8_t> utf8ToUtf16LeBytes(std::string_view utf8) {
   return out;
 }
 
+// Decoded in place: a .reg file's text is not copied into units first.
 std::string utf16LeBytesToUtf8(const std::uint8_t* data, std::size_t size) {
-  std::u16string units(size / 2, u'\0');
-  for (std::size_t i = 0; i < units.size(); ++i)
-    units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
-  return utf16ToUtf8(units);
+  return unitsToUtf8(size / 2, [&](std::size_t i) { return static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8)); });
 }
 
 std::string ansiToUtf8(std::string_view bytes, unsigned codePage) {
