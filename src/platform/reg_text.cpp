@@ -480,4 +480,10 @@ std::vector<RegOperation> parseRegText(const std::vector<std::uint8_t>& fileByte
   return RegTextParser(form, ansiCodePage).run(text);
 }
 
+std::vector<RegOperation> parseRegText(std::vector<std::uint8_t>&& fileBytes, unsigned ansiCodePage) {
+  const auto [text, form] = decodeFile(fileBytes, ansiCodePage);
+  std::vector<std::uint8_t>().swap(fileBytes);
+  return RegTextParser(form, ansiCodePage).run(text);
+}
+
 }  // namespace kv::platform

@@ -91,5 +91,8 @@ class RegTextError : public PlatformError {
 // name. Nothing of such a file is returned.
 std::vector<RegOperation> parseRegText(const std::vector<std::uint8_t>& fileBytes,
                                        unsigned ansiCodePage = 1252);
+// The same; the bytes are let go as soon as they are decoded, so a large
+// file is not held twice while it is read.
+std::vector<RegOperation> parseRegText(std::vector<std::uint8_t>&& fileBytes, unsigned ansiCodePage = 1252);
 
 }  // namespace kv::platform
