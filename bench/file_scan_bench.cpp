@@ -122,10 +122,8 @@ ScanFigures scanFiles(const fs::path& work, const fs::path& systemDrive, const f
   return figures;
 }
 
-// md5sum over the same host files, its output discarded.
-Clock::duration timeMd5sum(const std::vector<fs::path>& files) {
-  std::vector<std::string> args{"md5sum"};
-  for (const auto& file : files) args.push_back(file.string());
+// Runs `args` (no shell), its output discarded, and returns its wall time.
+Clock::duration timeCommand(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (auto& arg : args) argv.push_back(arg.data());
   argv.push_back(nullptr);
@@ -134,13 +132,25 @@ Clock::duration timeMd5sum(const std::vector<fs::path>& files) {
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
   const auto start = Clock::now();
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "md5sum", &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start md5sum");
+  if (spawned != 0) throw std::runtime_error("cannot start " + args[0]);
   int status = 0;
   if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error("md5sum failed");
+    throw std::runtime_error(args[0] + " failed");
   return Clock::now() - start;
+}
+
+// md5sum over the same host files.
+Clock::duration timeMd5sum(const std::vector<fs::path>& files) {
+  std::vector<std::string> args{"md5sum"};
+  for (const auto& file : files) args.push_back(file.string());
+  return timeCommand(std::move(args));
+}
+
+// find printing every file of the tree with its size: one plain walk.
+Clock::duration timeFind(const fs::path& tree) {
+  return timeCommand({"find", tree.string(), "-printf", "%s %p\\n"});
 }
 
 int run(const fs::path& work) {
@@ -156,10 +166,12 @@ int run(const fs::path& work) {
 
   const ScanFigures scan = scanFiles(work, systemDrive, ruleFile, md5File);
   const auto md5sum = timeMd5sum(tree.largeFiles);
+  const auto find = timeFind(systemDrive);
 
   const double ruleSeconds = seconds(scan.rules);
   const double md5Seconds = seconds(scan.md5);
   const double md5sumSeconds = seconds(md5sum);
+  const double findSeconds = seconds(find);
   std::printf("installation     %zu files in %zu program folders and the system folder, %.0f MiB (written in %.1f s)\n",
               tree.files, tree.folders, mib(tree.largeBytes), seconds(writeTime));
   std::printf("rules            %zu File and Directory rules in %zu products\n", ruleCounts.rules,
@@ -169,6 +181,8 @@ int run(const fs::path& work) {
   std::printf("rules per second %.0f\n", static_cast<double>(ruleCounts.rules) / ruleSeconds);
   std::printf("files per second %.0f (files of the installation / scan time)\n",
               static_cast<double>(tree.files) / ruleSeconds);
+  std::printf("find             %.3f s (every file of the same tree with its size, output discarded)\n", findSeconds);
+  std::printf("scan / find      %.2f\n", ruleSeconds / findSeconds);
   std::printf("md5 rules        %zu over %.0f MiB, %zu hits, %.3f s, %.0f MiB/s (chunked reads + OpenSSL MD5)\n",
               md5Counts.rules, mib(scan.md5Bytes), scan.md5Results, md5Seconds, mib(scan.md5Bytes) / md5Seconds);
   std::printf("md5sum           %.3f s, %.0f MiB/s (same %zu host files)\n", md5sumSeconds,
@@ -187,6 +201,7 @@ int main(int argc, char** argv) {
                                     "usage: file_scan_bench [--keep]\n"
                                     "Writes a synthetic installation of over 100,000 files and 1 GiB of large files and a rule\n"
                                     "file of File and Directory rules into a temporary folder, scans it, times MD5 conditions\n"
-                                    "over the large files against md5sum of the same files and prints the figures.\n",
+                                    "over the large files against md5sum of the same files, times find over the tree and prints\n"
+                                    "the figures.\n",
                                     run);
 }

@@ -1,5 +1,5 @@
-// Registry-rule scan of a large synthetic installation, timed against a full
-// dump of the same hives by reglookup. Prints its figures; see README.md.
+// Registry-rule scan of a large synthetic installation, timed against full
+// dumps of the same hives by reglookup and hivexml. Prints its figures; see README.md.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,7 +15,7 @@
 #include "bench_run.h"
 #include "bench_scan_host.h"
 #include "platform/windows_target.h"
-#include "reglookup_dump.h"
+#include "hive_dump_timing.h"
 #include "rules/placeholder_builder.h"
 #include "rules/plugin_registry.h"
 #include "rules/rule_evaluators.h"
@@ -85,10 +85,14 @@ int run(const fs::path& work) {
   const auto ruleCounts = bench::writeRegistryRules(ruleFile, shape, kMinRules);
 
   const ScanFigures scan = scanRules(work, systemDrive, ruleFile);
-  const auto reglookup = bench::timeReglookupDump(hives);
+  const auto reglookup = bench::timeHiveDump("reglookup", hives);
+  const auto hivexml = bench::timeHiveDump("hivexml", hives);
 
   const double scanSeconds = seconds(scan.scan);
   const double reglookupSeconds = seconds(reglookup);
+  const double hivexmlSeconds = seconds(hivexml);
+  const double hiveMiB = static_cast<double>(written.hiveBytes) / (1024.0 * 1024.0);
+  const double peakMiB = bench::peakRssMiB();
   std::printf("installation     Windows 7 64-bit, %zu users, %zu hives, %.1f MiB (written in %.1f s)\n",
               bench::benchUsers().size(), hives.size(), static_cast<double>(written.hiveBytes) / (1024.0 * 1024.0),
               seconds(written.writeTime));
@@ -104,7 +108,12 @@ int run(const fs::path& work) {
   std::printf("reglookup        %.3f s (full dump of the %zu hives, output discarded)\n", reglookupSeconds,
               hives.size());
   std::printf("scan / reglookup %.2f\n", scanSeconds / reglookupSeconds);
-  std::printf("peak RSS         %.1f MiB (this process; the hives were written by a child)\n", bench::peakRssMiB());
+  std::printf("hivexml          %.3f s (full XML dump of the %zu hives, output discarded)\n", hivexmlSeconds,
+              hives.size());
+  std::printf("scan / hivexml   %.2f\n", scanSeconds / hivexmlSeconds);
+  std::printf("peak RSS         %.1f MiB (this process; the hives were written by a child)\n", peakMiB);
+  std::printf("RSS over hives   %.1f MiB (peak RSS less the %.1f MiB of hives the scan maps)\n", peakMiB - hiveMiB,
+              hiveMiB);
 
   return bench::scanExitCode("registry_scan_bench", scan.problems, scan.rulesEvaluated == ruleCounts.rules);
 }
@@ -115,6 +124,6 @@ int main(int argc, char** argv) {
   return kv::bench::runInWorkFolder(argc, argv, "registry_scan_bench",
                                     "usage: registry_scan_bench [--keep]\n"
                                     "Writes a large synthetic installation and a registry rule file into a temporary folder,\n"
-                                    "scans it, times a reglookup dump of the same hives and prints the figures.\n",
+                                    "scans it, times reglookup and hivexml dumps of the same hives and prints the figures.\n",
                                     run);
 }

@@ -15,7 +15,7 @@
 #include "bench_scan_host.h"
 #include "platform/host_files.h"
 #include "platform/windows_target.h"
-#include "reglookup_dump.h"
+#include "hive_dump_timing.h"
 #include "rules/list_file.h"
 #include "rules/placeholder_builder.h"
 #include "rules/plugin_registry.h"
@@ -110,7 +110,7 @@ int run(const fs::path& work) {
   const auto written = bench::writeInstallationInChild(systemDrive, bench::InstallationShape{});
   const auto& hives = written.hives;
   const ScanFigures scan = scanShippedRules(work, systemDrive, files);
-  const auto reglookup = bench::timeReglookupDump(hives);
+  const auto reglookup = bench::timeHiveDump("reglookup", hives);
 
   const double scanSeconds = seconds(scan.scan);
   const double reglookupSeconds = seconds(reglookup);

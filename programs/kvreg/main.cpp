@@ -1,14 +1,17 @@
 // kvreg: export and import registry keys of a Windows installation on disk, or
 // of a single hive file, as ".reg" text; create empty hives.
 #include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/target_lock.h"
+#include "platform/durable_file.h"
 #include "platform/hive_create.h"
 #include "platform/host_files.h"
 #include "platform/host_folders.h"
@@ -89,15 +92,47 @@ Args parseArgs(int argc, char** argv) {
   return a;
 }
 
-void writeFile(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
-  if (file == "-") {
-    std::cout.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    std::cout.flush();
-    if (!std::cout) throw std::runtime_error("cannot write to standard output");
-    return;
+// Where an export goes: standard output, or a file that takes the place of
+// the old one only once the export is complete.
+class ExportOutput {
+ public:
+  explicit ExportOutput(const fs::path& file) : file_(file) {
+    if (file_ == "-") return;
+    temporary_ = createTemporaryBeside(file_, 0644);
+    stream_.open(temporary_, std::ios::binary | std::ios::trunc);
+    if (!stream_) throw std::runtime_error("cannot write " + file_.string());
   }
-  host::writeWholeFile(file, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
+  ~ExportOutput() {
+    if (!temporary_.empty()) {
+      std::error_code ec;
+      fs::remove(temporary_, ec);
+    }
+  }
+  ExportOutput(const ExportOutput&) = delete;
+  ExportOutput& operator=(const ExportOutput&) = delete;
+
+  void write(std::span<const std::uint8_t> bytes) {
+    std::ostream& out = temporary_.empty() ? std::cout : stream_;
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + (temporary_.empty() ? "to standard output" : file_.string()));
+  }
+  void close() {
+    if (temporary_.empty()) {
+      std::cout.flush();
+      if (!std::cout) throw std::runtime_error("cannot write to standard output");
+      return;
+    }
+    stream_.close();
+    if (!stream_) throw std::runtime_error("cannot write " + file_.string());
+    commitDurably(temporary_, file_);
+    temporary_.clear();
+  }
+
+ private:
+  fs::path file_;
+  fs::path temporary_;
+  std::ofstream stream_;
+};
 
 // Where a run's hive copies go.
 fs::path copiesFolder(const Args& a) { return hiveCopiesFolder(a.data ? *a.data : defaultDataFolder()); }
@@ -132,25 +167,26 @@ void needArgs(const Args& a, std::size_t n) {
 
 int exportCommand(const Args& a) {
   Opened o = open(a);
-  RegTextWriter out(a.regedit4 ? RegTextForm::Regedit4 : RegTextForm::Version5, o.codePage());
+  needArgs(a, a.hive ? 1 : 2);
+  RegRoot root = RegRoot::LocalMachine;
+  std::string path = "HIVE";
   ExportOptions options;
-  fs::path outFile;
   if (a.hive) {
-    needArgs(a, 1);
     options.shownAs = "HKEY_LOCAL_MACHINE\\HIVE";
-    exportKey(o.registry(), RegRoot::LocalMachine, "HIVE", out, options);
-    outFile = a.positional[0];
   } else {
-    needArgs(a, 2);
     const KeyPath key = splitKeyPath(a.positional[0]);
-    const auto root = key.empty() ? std::nullopt : parseRootName(key[0]);
-    if (!root) throw UsageError("KEY must start with a root key name: " + a.positional[0]);
-    const std::string path = joinKeyPath(KeyPath(key.begin() + 1, key.end()));
-    if (!o.registry().keyExists(*root, path)) throw std::runtime_error("no such key: " + a.positional[0]);
-    exportKey(o.registry(), *root, path, out, options);
-    outFile = a.positional[1];
+    const auto named = key.empty() ? std::nullopt : parseRootName(key[0]);
+    if (!named) throw UsageError("KEY must start with a root key name: " + a.positional[0]);
+    root = *named;
+    path = joinKeyPath(KeyPath(key.begin() + 1, key.end()));
+    if (!o.registry().keyExists(root, path)) throw std::runtime_error("no such key: " + a.positional[0]);
   }
-  writeFile(outFile, out.bytes());
+  ExportOutput output(a.positional.back());
+  RegTextWriter out(a.regedit4 ? RegTextForm::Regedit4 : RegTextForm::Version5, o.codePage());
+  out.streamTo([&](std::span<const std::uint8_t> bytes) { output.write(bytes); });
+  exportKey(o.registry(), root, path, out, options);
+  out.finish();
+  output.close();
   return 0;
 }
 

@@ -1,9 +1,13 @@
 #include "platform/file_attributes.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <iterator>
 
 #include "platform/host_xattr.h"
 #include "platform/samba_dosattrib.h"
@@ -64,9 +68,9 @@ struct Recorded {
   std::optional<FileTime> creationTime;
 };
 
-Recorded readRecorded(const std::filesystem::path& path, std::error_code& ec) {
+Recorded readRecorded(const std::filesystem::path& path, std::error_code& ec, bool ntfsDriver) {
   Recorded recorded;
-  if (const auto attrib = readNtfsNumber(path, kNtfsAttribXattrs, kAttribBytes, ec)) {
+  if (const auto attrib = ntfsDriver ? readNtfsNumber(path, kNtfsAttribXattrs, kAttribBytes, ec) : std::nullopt) {
     recorded.ntfs = true;
     recorded.attributes = static_cast<std::uint32_t>(*attrib);
     recorded.creationTime = readNtfsNumber(path, kNtfsCrtimeXattrs, kFileTimeBytes, ec);
@@ -107,14 +111,19 @@ struct Entry {
   mode_t mode = 0;
 };
 
-Entry inspect(const std::filesystem::path& path, std::error_code& ec) {
+// `folderFd`, when given, is the open folder of `path`: the entry is looked
+// up there by its name alone.
+Entry inspect(const std::filesystem::path& path, std::error_code& ec, bool ntfsDriver = true, int folderFd = AT_FDCWD) {
   Entry entry;
   struct statx st {};
-  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
+  const std::filesystem::path& statName = folderFd == AT_FDCWD ? path : path.filename();
+  if (::statx(folderFd, statName.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &st) != 0) {
     ec = lastError();
     return entry;
   }
-  const Recorded recorded = readRecorded(path, ec);
+  // A file system mounted on the entry is not the folder's.
+  if (st.stx_attributes_mask & st.stx_attributes & STATX_ATTR_MOUNT_ROOT) ntfsDriver = true;
+  const Recorded recorded = readRecorded(path, ec, ntfsDriver);
   if (ec)
     return entry;
   FileInfo& info = entry.info;
@@ -159,8 +168,22 @@ void record(const std::filesystem::path& path, const Entry& entry, std::optional
 }  // namespace
 
 FileInfo readFileInfo(const std::filesystem::path& path, std::error_code& ec) {
+  return readFileInfo(path, ec, true, AT_FDCWD);
+}
+
+bool mayBeNtfsDriver(int folderFd) {
+  // File systems that cannot hold the NTFS drivers' attributes; anything
+  // else (FUSE, ntfs3, one not known here) is asked.
+  constexpr unsigned long kOthers[] = {EXT4_SUPER_MAGIC, XFS_SUPER_MAGIC, BTRFS_SUPER_MAGIC, TMPFS_MAGIC};
+  struct statfs fs {};
+  if (::fstatfs(folderFd, &fs) != 0) return true;
+  const auto type = static_cast<unsigned long>(fs.f_type);
+  return std::find(std::begin(kOthers), std::end(kOthers), type) == std::end(kOthers);
+}
+
+FileInfo readFileInfo(const std::filesystem::path& path, std::error_code& ec, bool ntfsDriver, int folderFd) {
   ec.clear();
-  Entry entry = inspect(path, ec);
+  Entry entry = inspect(path, ec, ntfsDriver, folderFd);
   return ec ? FileInfo{} : std::move(entry.info);
 }
 

@@ -62,6 +62,13 @@ namespace host {
 // has). Creation time, when nothing records it: the birth time, else the
 // last-write time.
 FileInfo readFileInfo(const std::filesystem::path& path, std::error_code& ec);
+// Whether the file system holding the open folder `folderFd` may be an NTFS
+// driver's: only those record attributes in their own extended attributes.
+// A folder listing asks once and reads its entries with readFileInfo's
+// `ntfsDriver`, so the files of other file systems are not asked for them,
+// and with the open folder as `folderFd`, where each entry is found by name.
+bool mayBeNtfsDriver(int folderFd);
+FileInfo readFileInfo(const std::filesystem::path& path, std::error_code& ec, bool ntfsDriver, int folderFd);
 // Keeps only the settable attributes (FILE_ATTRIBUTE_NORMAL alone when none
 // is left). Clearing read-only also gives the owner write permission on the
 // host, so the file can be changed afterwards.

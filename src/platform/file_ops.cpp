@@ -550,15 +550,16 @@ FileResult<std::vector<FolderEntry>> FileOps::list(std::string_view folder) cons
       return entries;
     }
     const std::vector<std::string> names = entryNames(fd, ec);
-    ::close(fd);
+    const bool ntfsDriver = host::mayBeNtfsDriver(fd);
     entries.reserve(names.size());
     for (const std::string& name : names) {
       std::error_code entryError;
-      FileInfo info = host::readFileInfo(target.resolved.hostPath / name, entryError);
+      FileInfo info = host::readFileInfo(target.resolved.hostPath / name, entryError, ntfsDriver, fd);
       // An entry gone since the listing is simply not there.
       if (!entryError)
         entries.push_back({name, std::move(info)});
     }
+    ::close(fd);
     return entries;
   });
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 #include <mutex>
+#include <unordered_map>
 
 #include "platform/byte_view.h"
 #include "platform/durable_file.h"
@@ -136,10 +137,6 @@ bool hasWriteBit(const fs::path& file) {
   return ::stat(file.c_str(), &st) == 0 && (st.st_mode & 0222) != 0;
 }
 
-bool isAscii(std::string_view s) {
-  return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-}
-
 }  // namespace
 
 HiveFile::HiveFile(fs::path file, fs::path backupFolder)
@@ -209,22 +206,11 @@ void HiveFile::noteReadFault(const std::string& what) const {
 }
 
 std::size_t HiveFile::findChild(std::size_t parent, std::string_view name) const {
-  const std::string wanted(name);
-  errno = 0;
-  hive_node_h child = hivex_node_get_child(h_->h, parent, wanted.c_str());
-  if (!child && errno != 0) noteReadFault("the subkeys of a key in " + file_.string() + " cannot be read: " + errnoText());
-  if (child || isAscii(name)) return child;
-  // hivex folds only ASCII; compare the rest the way Windows does.
-  hive_node_h* children = hivex_node_children(h_->h, parent);
-  if (!children) return 0;
-  std::size_t found = 0;
-  for (hive_node_h* c = children; *c && !found; ++c) {
-    char* n = hivex_node_name(h_->h, *c);
-    if (n && equalsNoCase(n, name)) found = *c;
-    std::free(n);
-  }
-  std::free(children);
-  return found;
+  const HiveNameIndex::Names& children = names_.subkeys(h_->h, parent);
+  if (!children.fault().empty())
+    noteReadFault("the subkeys of a key in " + file_.string() + " cannot be read: " + children.fault());
+  const auto child = children.find(name);
+  return child ? child->handle : 0;
 }
 
 std::size_t HiveFile::findNode(const KeyPath& key) const {
@@ -245,61 +231,61 @@ std::optional<std::vector<std::string>> HiveFile::subkeyNames(const KeyPath& key
   std::shared_lock lock(lock_);
   const std::size_t node = findNode(key);
   if (!node) return std::nullopt;
-  errno = 0;
-  hive_node_h* children = hivex_node_children(h_->h, node);
-  if (!children) {
-    const std::string why = "cannot list the subkeys of " + joinKey(key) + " in " + file_.string() + ": " + errnoText();
+  const HiveNameIndex::Names& children = names_.subkeys(h_->h, node);
+  if (!children.fault().empty()) {
+    const std::string why = "cannot list the subkeys of " + joinKey(key) + " in " + file_.string() + ": " + children.fault();
     noteReadFault(why);
     throw RegistryError(why);
   }
   std::vector<std::string> names;
-  for (hive_node_h* c = children; *c; ++c) {
-    char* n = hivex_node_name(h_->h, *c);
-    if (n) names.emplace_back(n);
-    std::free(n);
-  }
-  std::free(children);
+  names.reserve(children.size());
+  for (std::size_t i = 0; i < children.size(); ++i) names.emplace_back(children[i].name);
   return names;
 }
 
-std::vector<RegValue> HiveFile::readValues(std::size_t node, bool forRewrite) const {
-  errno = 0;
-  hive_value_h* vals = hivex_node_values(h_->h, node);
-  if (!vals) {
-    const std::string why = "cannot read the values of a key in " + file_.string() + ": " + errnoText();
+const HiveNameIndex::Names& HiveFile::valueNames(std::size_t node, bool forRewrite) const {
+  const HiveNameIndex::Names& names = names_.values(h_->h, node);
+  if (!names.fault().empty()) {
+    const std::string why = "cannot read the values of a key in " + file_.string() + ": " + names.fault();
     noteReadFault(why);
     throw RegistryError(why);
   }
-  const std::unique_ptr<hive_value_h, decltype(&std::free)> owned(vals, &std::free);
-  std::vector<RegValue> out;
-  for (hive_value_h* v = vals; *v; ++v) {
-    RegValue rv;
-    char* key = hivex_value_key(h_->h, *v);
-    if (!key) {
-      const std::string why = "a value name of a key in " + file_.string() + " cannot be read";
-      noteReadFault(why);
-      if (forRewrite) throw RegistryError("cannot rewrite a key in " + file_.string() + ": " + why);
-      continue;
-    }
-    rv.name = key;
-    std::free(key);
-    hive_type t{};
-    std::size_t len = 0;
-    char* data = hivex_value_value(h_->h, *v, &t, &len);
-    if (!data) {
-      // Reading skips a damaged value; rewriting the key would lose it.
-      const std::string why = "value \"" + rv.name + "\" of a key in " + file_.string() + " cannot be read: " + errnoText();
-      noteReadFault(why);
-      if (forRewrite) throw RegistryError("cannot rewrite a key in " + file_.string() + ": " + why);
-      continue;
-    }
-    // Hives hold types hivex's enum does not name; copy the raw bits.
-    static_assert(sizeof t == sizeof rv.type);
-    std::memcpy(&rv.type, &t, sizeof rv.type);
-    rv.data.assign(reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + len);
-    std::free(data);
-    out.push_back(std::move(rv));
+  if (names.undecoded() > 0) {
+    const std::string why = "a value name of a key in " + file_.string() + " cannot be read";
+    noteReadFault(why);
+    if (forRewrite) throw RegistryError("cannot rewrite a key in " + file_.string() + ": " + why);
   }
+  return names;
+}
+
+std::optional<RegValue> HiveFile::readValue(HiveNameIndex::Name name, bool forRewrite) const {
+  RegValue rv;
+  rv.name = name.name;
+  hive_type t{};
+  std::size_t len = 0;
+  errno = 0;
+  char* data = hivex_value_value(h_->h, name.handle, &t, &len);
+  if (!data) {
+    // Reading skips a damaged value; rewriting the key would lose it.
+    const std::string why = "value \"" + rv.name + "\" of a key in " + file_.string() + " cannot be read: " + errnoText();
+    noteReadFault(why);
+    if (forRewrite) throw RegistryError("cannot rewrite a key in " + file_.string() + ": " + why);
+    return std::nullopt;
+  }
+  // Hives hold types hivex's enum does not name; copy the raw bits.
+  static_assert(sizeof t == sizeof rv.type);
+  std::memcpy(&rv.type, &t, sizeof rv.type);
+  rv.data.assign(reinterpret_cast<std::uint8_t*>(data), reinterpret_cast<std::uint8_t*>(data) + len);
+  std::free(data);
+  return rv;
+}
+
+std::vector<RegValue> HiveFile::readValues(std::size_t node, bool forRewrite) const {
+  const HiveNameIndex::Names& names = valueNames(node, forRewrite);
+  std::vector<RegValue> out;
+  out.reserve(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i)
+    if (auto v = readValue(names[i], forRewrite)) out.push_back(std::move(*v));
   return out;
 }
 
@@ -314,9 +300,8 @@ std::optional<RegValue> HiveFile::value(const KeyPath& key, std::string_view nam
   std::shared_lock lock(lock_);
   const std::size_t node = findNode(key);
   if (!node) return std::nullopt;
-  for (auto& v : readValues(node))
-    if (equalsNoCase(v.name, name)) return std::move(v);
-  return std::nullopt;
+  const auto found = valueNames(node, false).find(name);
+  return found ? readValue(*found, false) : std::nullopt;
 }
 
 std::optional<std::int64_t> HiveFile::keyTimestamp(const KeyPath& key) const {
@@ -331,11 +316,10 @@ std::optional<KeyPath> HiveFile::storedCase(const KeyPath& key) const {
   KeyPath out;
   std::size_t node = hivex_root(h_->h);
   for (const auto& part : key) {
-    node = findChild(node, part);
-    if (!node) return std::nullopt;
-    char* n = hivex_node_name(h_->h, node);
-    out.emplace_back(n ? n : part);
-    std::free(n);
+    const auto child = names_.subkeys(h_->h, node).find(part);
+    if (!child) return std::nullopt;
+    node = child->handle;
+    out.emplace_back(child->name);
   }
   return out;
 }
@@ -348,6 +332,7 @@ void HiveFile::requireWritable() {
   auto fresh = std::make_unique<Handle>();
   fresh->h = openHive(image_, HIVEX_OPEN_WRITE, file_);
   h_ = std::move(fresh);
+  names_.clear();
   writable_ = true;
 }
 
@@ -367,8 +352,10 @@ void HiveFile::writeValues(std::size_t node, const std::vector<RegValue>& values
     set[i].value = reinterpret_cast<char*>(const_cast<std::uint8_t*>(values[i].data.data()));
   }
   errno = 0;
-  if (hivex_node_set_values(h_->h, node, set.size(), set.data(), 0) != 0)
-    throw RegistryError("cannot write the values of " + joinKey(key) + " in " + file_.string() + ": " + errnoText());
+  const int rc = hivex_node_set_values(h_->h, node, set.size(), set.data(), 0);
+  const std::string why = rc != 0 ? errnoText() : std::string();
+  names_.forgetValues(node);
+  if (rc != 0) throw RegistryError("cannot write the values of " + joinKey(key) + " in " + file_.string() + ": " + why);
   dirty_ = true;
 }
 
@@ -385,30 +372,38 @@ void HiveFile::createKey(const KeyPath& key) {
       child = hivex_node_add_child(h_->h, node, part.c_str());
       if (!child)
         throw RegistryError("cannot create key " + joinKey(key) + " in " + file_.string() + ": " + errnoText());
+      names_.subkeyAdded(node, part, child);
       dirty_ = true;
     }
     node = child;
   }
 }
 
-void HiveFile::setValue(const KeyPath& key, const RegValue& value) {
-  if (value.data.size() > kMaxWritableValueSize)
-    throw RegistryError("cannot write value \"" + value.name + "\" of " + joinKey(key) + " in " + file_.string() +
-                        ": " + std::to_string(value.data.size()) + " bytes is more than the " +
-                        std::to_string(kMaxWritableValueSize) + " a value may hold here");
+void HiveFile::setValue(const KeyPath& key, const RegValue& value) { setValues(key, {value}); }
+
+void HiveFile::setValues(const KeyPath& key, const std::vector<RegValue>& values) {
+  for (const auto& value : values)
+    if (value.data.size() > kMaxWritableValueSize)
+      throw RegistryError("cannot write value \"" + value.name + "\" of " + joinKey(key) + " in " + file_.string() +
+                          ": " + std::to_string(value.data.size()) + " bytes is more than the " +
+                          std::to_string(kMaxWritableValueSize) + " a value may hold here");
   createKey(key);
   std::unique_lock lock(lock_);
   const std::size_t node = findNode(key);
-  auto values = readValues(node, true);
-  auto same = std::find_if(values.begin(), values.end(), [&](const RegValue& v) { return equalsNoCase(v.name, value.name); });
-  if (same != values.end()) {
-    const std::string keptName = same->name;
-    *same = value;
-    same->name = keptName;
-  } else {
-    values.push_back(value);
+  auto stored = readValues(node, true);
+  std::unordered_map<std::string, std::size_t> byName;
+  for (std::size_t i = 0; i < stored.size(); ++i) byName.emplace(foldCase(stored[i].name), i);
+  for (const auto& value : values) {
+    const auto [at, added] = byName.emplace(foldCase(value.name), stored.size());
+    if (added) {
+      stored.push_back(value);
+      continue;
+    }
+    RegValue& same = stored[at->second];
+    same.type = value.type;  // the stored spelling of the name stays
+    same.data = value.data;
   }
-  writeValues(node, values, key);
+  writeValues(node, stored, key);
 }
 
 bool HiveFile::deleteValue(const KeyPath& key, std::string_view name) {
@@ -431,8 +426,10 @@ bool HiveFile::deleteKey(const KeyPath& key) {
   const std::size_t node = findNode(key);
   if (!node) return false;
   errno = 0;
-  if (hivex_node_delete_child(h_->h, node) != 0)
-    throw RegistryError("cannot delete key " + joinKey(key) + " in " + file_.string() + ": " + errnoText());
+  const int rc = hivex_node_delete_child(h_->h, node);
+  const std::string why = rc != 0 ? errnoText() : std::string();
+  names_.clear();  // the freed cells may be used again
+  if (rc != 0) throw RegistryError("cannot delete key " + joinKey(key) + " in " + file_.string() + ": " + why);
   dirty_ = true;
   return true;
 }

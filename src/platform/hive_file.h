@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/hive_name_index.h"
 #include "platform/reg_types.h"
 
 namespace kv::platform {
@@ -71,6 +72,8 @@ class HiveFile {
   // reason when the hive may not be written.
   void createKey(const KeyPath& key);
   void setValue(const KeyPath& key, const RegValue& value);  // creates the key
+  // Sets several values of one key with one rewrite of its value list.
+  void setValues(const KeyPath& key, const std::vector<RegValue>& values);
   bool deleteValue(const KeyPath& key, std::string_view name);
   bool deleteKey(const KeyPath& key);  // with every subkey; never the root
   bool dirty() const;
@@ -84,6 +87,8 @@ class HiveFile {
   void noteReadFault(const std::string& what) const;
   void requireWritable();
   void copyOnce();
+  const HiveNameIndex::Names& valueNames(std::size_t node, bool forRewrite) const;
+  std::optional<RegValue> readValue(HiveNameIndex::Name name, bool forRewrite) const;
   std::vector<RegValue> readValues(std::size_t node, bool forRewrite = false) const;
   void writeValues(std::size_t node, const std::vector<RegValue>& values, const KeyPath& key);
 
@@ -97,6 +102,7 @@ class HiveFile {
   mutable std::string readFault_;
   mutable std::mutex faultLock_;
   std::unique_ptr<Handle> h_;
+  mutable HiveNameIndex names_;  // filled by readers, emptied by writes
   std::string refusal_;
   bool writable_ = false;
   bool dirty_ = false;

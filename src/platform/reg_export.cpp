@@ -82,7 +82,7 @@ void exportValue(const Registry& reg, RegRoot root, std::string_view key, std::s
 
 ImportResult importOperations(Registry& reg, const std::vector<RegOperation>& ops, RegView view) {
   ImportResult result;
-  for (const auto& op : ops) {
+  auto apply = [&](const RegOperation& op) {
     try {
       switch (op.kind) {
         case RegOperation::Kind::OpenKey:
@@ -102,6 +102,28 @@ ImportResult importOperations(Registry& reg, const std::vector<RegOperation>& op
     } catch (const std::exception& e) {
       result.failures.push_back(operationName(op) + ": " + e.what());
     }
+  };
+  for (std::size_t i = 0; i < ops.size();) {
+    // A key's values go in with one rewrite of its value list; when that
+    // fails they go one by one, so each failure names its own value.
+    std::size_t end = i + 1;
+    if (ops[i].kind == RegOperation::Kind::SetValue)
+      while (end < ops.size() && ops[end].kind == RegOperation::Kind::SetValue && ops[end].root == ops[i].root &&
+             ops[end].keyPath == ops[i].keyPath)
+        ++end;
+    if (end - i > 1) {
+      std::vector<RegValue> values;
+      values.reserve(end - i);
+      for (std::size_t k = i; k < end; ++k) values.push_back(ops[k].value);
+      try {
+        reg.setValues(ops[i].root, ops[i].keyPath, values, view);
+        result.applied += end - i;
+        i = end;
+        continue;
+      } catch (const std::exception&) {
+      }
+    }
+    for (; i < end; ++i) apply(ops[i]);
   }
   return result;
 }

@@ -15,6 +15,8 @@ constexpr std::string_view kRegedit4Header = "REGEDIT4";
 constexpr std::string_view kVersion5Header = "Windows Registry Editor Version 5.00";
 constexpr std::uint8_t kBom[] = {0xFF, 0xFE};
 constexpr std::string_view kLineEnd = "\r\n";
+// How much text a streaming writer gathers before it hands it over.
+constexpr std::size_t kStreamPiece = std::size_t{1} << 20;
 
 // Hex lists break after the byte whose comma takes the line past this
 // column; the next line starts with two blanks.
@@ -219,6 +221,7 @@ void RegTextWriter::rawLine(std::string_view text) { line(oneLine(text)); }
 void RegTextWriter::line(std::string_view utf8) {
   text_ += utf8;
   text_ += kLineEnd;
+  if (sink_ && text_.size() >= kStreamPiece) hand();
 }
 
 void RegTextWriter::value(const RegValue& v) {
@@ -240,16 +243,33 @@ void RegTextWriter::value(const RegValue& v) {
   line(hexText(name + "=hex(" + hexNumber(v.type, 1) + "):", hexBytes(v, encoding), encoding));
 }
 
-std::vector<std::uint8_t> RegTextWriter::bytes() const {
-  const std::string text = text_ + std::string(kLineEnd);
+std::vector<std::uint8_t> RegTextWriter::encode(std::string_view text, bool first) const {
   if (form_ == RegTextForm::Regedit4) {
     const std::string ansi = utf8ToAnsi(text, codePage_);
     return {ansi.begin(), ansi.end()};
   }
-  std::vector<std::uint8_t> out(std::begin(kBom), std::end(kBom));
+  std::vector<std::uint8_t> out;
+  if (first) out.assign(std::begin(kBom), std::end(kBom));
   const std::vector<std::uint8_t> utf16 = utf8ToUtf16LeBytes(text);
   out.insert(out.end(), utf16.begin(), utf16.end());
   return out;
+}
+
+std::vector<std::uint8_t> RegTextWriter::bytes() const { return encode(text_ + std::string(kLineEnd), true); }
+
+void RegTextWriter::streamTo(std::function<void(std::span<const std::uint8_t>)> sink) { sink_ = std::move(sink); }
+
+// Pieces end at a line end, so no character is cut in two.
+void RegTextWriter::hand() {
+  sink_(encode(text_, !handed_));
+  handed_ = true;
+  text_.clear();
+}
+
+void RegTextWriter::finish() {
+  if (!sink_) return;
+  text_ += kLineEnd;
+  hand();
 }
 
 // ---------------------------------------------------------------- reader
@@ -457,6 +477,12 @@ std::pair<std::string, RegTextForm> decodeFile(const std::vector<std::uint8_t>& 
 
 std::vector<RegOperation> parseRegText(const std::vector<std::uint8_t>& fileBytes, unsigned ansiCodePage) {
   const auto [text, form] = decodeFile(fileBytes, ansiCodePage);
+  return RegTextParser(form, ansiCodePage).run(text);
+}
+
+std::vector<RegOperation> parseRegText(std::vector<std::uint8_t>&& fileBytes, unsigned ansiCodePage) {
+  const auto [text, form] = decodeFile(fileBytes, ansiCodePage);
+  std::vector<std::uint8_t>().swap(fileBytes);
   return RegTextParser(form, ansiCodePage).run(text);
 }
 

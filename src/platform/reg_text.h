@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,11 +48,23 @@ class RegTextWriter {
   // The file's bytes, ending with an empty line.
   std::vector<std::uint8_t> bytes() const;
 
+  // From now on hands the file's bytes to `sink` piece by piece as the text
+  // grows, so a large export never sits in memory whole; finish() hands
+  // over the rest with the closing empty line. bytes() is then of no use.
+  void streamTo(std::function<void(std::span<const std::uint8_t>)> sink);
+  void finish();
+
  private:
   void line(std::string_view utf8);
+  // `text` in the file's encoding, the byte-order mark first when `first`.
+  std::vector<std::uint8_t> encode(std::string_view text, bool first) const;
+  void hand();
+
   RegTextForm form_;
   unsigned codePage_;
-  std::string text_;  // UTF-8, CR LF line ends, header included
+  std::string text_;  // UTF-8, CR LF line ends, header included until handed over
+  std::function<void(std::span<const std::uint8_t>)> sink_;
+  bool handed_ = false;  // the header (and byte-order mark) went to the sink
 };
 
 // One step read from a .reg file, in file order.
@@ -77,5 +91,8 @@ class RegTextError : public PlatformError {
 // name. Nothing of such a file is returned.
 std::vector<RegOperation> parseRegText(const std::vector<std::uint8_t>& fileBytes,
                                        unsigned ansiCodePage = 1252);
+// The same; the bytes are let go as soon as they are decoded, so a large
+// file is not held twice while it is read.
+std::vector<RegOperation> parseRegText(std::vector<std::uint8_t>&& fileBytes, unsigned ansiCodePage = 1252);
 
 }  // namespace kv::platform

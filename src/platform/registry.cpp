@@ -288,6 +288,11 @@ void Registry::setValue(RegRoot root, std::string_view key, const RegValue& valu
   target.mount->hive->setValue(target.path, value);
 }
 
+void Registry::setValues(RegRoot root, std::string_view key, const std::vector<RegValue>& values, RegView view) {
+  const auto target = writeTarget(root, key, view);
+  target.mount->hive->setValues(target.path, values);
+}
+
 bool Registry::deleteValue(RegRoot root, std::string_view key, std::string_view name, RegView view) {
   for (const auto& r : resolve(root, key, view))
     if (r.mount->hive->keyExists(r.path)) return r.mount->hive->deleteValue(r.path, name);

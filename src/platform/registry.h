@@ -74,6 +74,8 @@ class Registry {
   // --- writing (kept in memory until flush) ------------------------------
   void createKey(RegRoot root, std::string_view key, RegView view = RegView::Default);
   void setValue(RegRoot root, std::string_view key, const RegValue& value, RegView view = RegView::Default);
+  void setValues(RegRoot root, std::string_view key, const std::vector<RegValue>& values,
+                 RegView view = RegView::Default);
   // False when there was nothing to delete.
   bool deleteValue(RegRoot root, std::string_view key, std::string_view name, RegView view = RegView::Default);
   bool deleteKey(RegRoot root, std::string_view key, RegView view = RegView::Default);

@@ -176,12 +176,33 @@ class Utf8Locale {
   locale_t handle_;
 };
 
+char asciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 0x20) : c; }
+
 char32_t upcase(char32_t cp) {
   static const Utf8Locale utf8Locale;
   if (cp < 0x80) return (cp >= 'a' && cp <= 'z') ? cp - 0x20 : cp;
   if (cp >= 0x10000 || utf8Locale.handle() == locale_t{}) return cp;
   const auto upper = static_cast<char32_t>(towupper_l(static_cast<wint_t>(cp), utf8Locale.handle()));
   return upper < 0x10000 ? upper : cp;
+}
+
+// `unit(i)` gives the i-th of `count` UTF-16 units.
+template <typename Unit>
+std::string unitsToUtf8(std::size_t count, Unit unit) {
+  std::string out;
+  out.reserve(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const char16_t u = unit(i);
+    if (isHighSurrogate(u) && i + 1 < count && isLowSurrogate(unit(i + 1))) {
+      appendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (unit(i + 1) - 0xDC00));
+      ++i;
+    } else if (isHighSurrogate(u) || isLowSurrogate(u)) {
+      appendUtf8(out, kReplacement);
+    } else {
+      appendUtf8(out, u);
+    }
+  }
+  return out;
 }
 
 }  // namespace
@@ -195,20 +216,7 @@ std::u16string utf8ToUtf16(std::string_view utf8) {
 }
 
 std::string utf16ToUtf8(std::u16string_view utf16) {
-  std::string out;
-  out.reserve(utf16.size());
-  for (std::size_t i = 0; i < utf16.size(); ++i) {
-    const char16_t u = utf16[i];
-    if (isHighSurrogate(u) && i + 1 < utf16.size() && isLowSurrogate(utf16[i + 1])) {
-      appendUtf8(out, 0x10000 + ((char32_t(u) - 0xD800) << 10) + (utf16[i + 1] - 0xDC00));
-      ++i;
-    } else if (isHighSurrogate(u) || isLowSurrogate(u)) {
-      appendUtf8(out, kReplacement);
-    } else {
-      appendUtf8(out, u);
-    }
-  }
-  return out;
+  return unitsToUtf8(utf16.size(), [&](std::size_t i) { return utf16[i]; });
 }
 
 std::vector<std::uint8_t> utf8ToUtf16LeBytes(std::string_view utf8) {
@@ -222,11 +230,9 @@ std::vector<std::uint8_t> utf8ToUtf16LeBytes(std::string_view utf8) {
   return out;
 }
 
+// Decoded in place: a .reg file's text is not copied into units first.
 std::string utf16LeBytesToUtf8(const std::uint8_t* data, std::size_t size) {
-  std::u16string units(size / 2, u'\0');
-  for (std::size_t i = 0; i < units.size(); ++i)
-    units[i] = static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8));
-  return utf16ToUtf8(units);
+  return unitsToUtf8(size / 2, [&](std::size_t i) { return static_cast<char16_t>(data[2 * i] | (data[2 * i + 1] << 8)); });
 }
 
 std::string ansiToUtf8(std::string_view bytes, unsigned codePage) {
@@ -258,6 +264,8 @@ std::string foldCase(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
   std::size_t pos = 0;
+  // Names are mostly ASCII: fold that part without decoding.
+  for (; pos < utf8.size() && static_cast<unsigned char>(utf8[pos]) < 0x80; ++pos) out += asciiUpper(utf8[pos]);
   while (pos < utf8.size()) {
     const std::size_t start = pos;
     const std::optional<char32_t> cp = decodeUtf8(utf8, pos);
@@ -269,7 +277,17 @@ std::string foldCase(std::string_view utf8) {
   return out;
 }
 
-bool equalsNoCase(std::string_view a, std::string_view b) { return foldCase(a) == foldCase(b); }
+bool equalsNoCase(std::string_view a, std::string_view b) {
+  std::size_t i = 0;
+  for (; i < a.size() && i < b.size(); ++i) {
+    const auto ca = static_cast<unsigned char>(a[i]);
+    const auto cb = static_cast<unsigned char>(b[i]);
+    if (ca >= 0x80 || cb >= 0x80) break;
+    if (asciiUpper(a[i]) != asciiUpper(b[i])) return false;
+  }
+  if (i == a.size() || i == b.size()) return a.size() == b.size();
+  return foldCase(a.substr(i)) == foldCase(b.substr(i));
+}
 
 bool startsWithNoCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() && equalsNoCase(text.substr(0, prefix.size()), prefix);

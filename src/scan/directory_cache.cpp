@@ -17,24 +17,28 @@ const FolderListing& DirectoryCache::listing(std::string_view folder) {
   auto entries = files_.list(path);
   if (!entries) return listing;
   for (const platform::FolderEntry& entry : entries.value()) {
-    if (!entry.info.isDirectory())
+    if (!entry.info.isDirectory()) {
+      listing.fileByFolded.emplace(platform::foldCase(entry.name), listing.files.size());
       listing.files.push_back({entry.name, entry.info.size});
-    else if ((entry.info.attributes & platform::FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+    } else if ((entry.info.attributes & platform::FILE_ATTRIBUTE_REPARSE_POINT) == 0) {
+      listing.subfolderByFolded.emplace(platform::foldCase(entry.name), listing.subfolders.size());
       listing.subfolders.push_back(entry.name);
+    }
   }
   return listing;
 }
 
 std::optional<std::string> DirectoryCache::subfolder(std::string_view folder, std::string_view name) {
-  for (const std::string& sub : listing(folder).subfolders)
-    if (platform::equalsNoCase(sub, name)) return sub;
-  return std::nullopt;
+  const FolderListing& found = listing(folder);
+  const auto hit = found.subfolderByFolded.find(platform::foldCase(name));
+  if (hit == found.subfolderByFolded.end()) return std::nullopt;
+  return found.subfolders[hit->second];
 }
 
 const CachedFile* DirectoryCache::file(std::string_view folder, std::string_view name) {
-  for (const CachedFile& file : listing(folder).files)
-    if (platform::equalsNoCase(file.name, name)) return &file;
-  return nullptr;
+  const FolderListing& found = listing(folder);
+  const auto hit = found.fileByFolded.find(platform::foldCase(name));
+  return hit == found.fileByFolded.end() ? nullptr : &found.files[hit->second];
 }
 
 }  // namespace kv::scan

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/file_ops.h"
@@ -24,6 +25,10 @@ struct FolderListing {
   // Subfolders a walk may enter: links and junctions are left out, so no
   // walk leaves the folder tree it started in.
   std::vector<std::string> subfolders;
+  // Exact names are looked up, not compared one by one: by folded name, the
+  // first of equal names.
+  std::unordered_map<std::string, std::size_t> fileByFolded;
+  std::unordered_map<std::string, std::size_t> subfolderByFolded;
 };
 
 // `folder` with exactly one backslash at its end: "C:\Windows\", "C:\".

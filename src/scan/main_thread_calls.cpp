@@ -1,5 +1,7 @@
 #include "scan/main_thread_calls.h"
 
+#include <algorithm>
+
 namespace kv::scan {
 
 void MainThreadCalls::run(std::function<void()> call) {
@@ -17,6 +19,24 @@ void MainThreadCalls::run(std::function<void()> call) {
   finished.get();
 }
 
+void MainThreadCalls::post(Key key, std::function<void()> call) {
+  if (std::this_thread::get_id() == main_) {
+    call();
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    const auto queued =
+        std::find_if(queue_.begin(), queue_.end(), [&](const Pending& p) { return !p.waited && p.key == key; });
+    if (queued != queue_.end()) {
+      queued->call = std::move(call);
+      return;
+    }
+    queue_.push_back({std::move(call), {}, false, key});
+  }
+  changed_.notify_all();
+}
+
 bool MainThreadCalls::takeOne(std::unique_lock<std::mutex>& lock) {
   if (queue_.empty()) return false;
   Pending pending = std::move(queue_.front());
@@ -24,9 +44,9 @@ bool MainThreadCalls::takeOne(std::unique_lock<std::mutex>& lock) {
   lock.unlock();
   try {
     pending.call();
-    pending.finished.set_value();
+    if (pending.waited) pending.finished.set_value();
   } catch (...) {
-    pending.finished.set_exception(std::current_exception());
+    if (pending.waited) pending.finished.set_exception(std::current_exception());
   }
   lock.lock();
   return true;
@@ -41,9 +61,11 @@ void MainThreadCalls::servePending() {
 void MainThreadCalls::serveUntil(const std::function<bool()>& done) {
   std::unique_lock lock(mutex_);
   for (;;) {
+    // Whatever was queued before `done` came to hold is served first.
+    const bool finished = done();
     while (takeOne(lock)) {
     }
-    if (done()) return;
+    if (finished) return;
     changed_.wait(lock, [&] { return !queue_.empty() || done(); });
   }
 }

@@ -9,6 +9,7 @@
 #include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace kv::scan {
 
@@ -21,6 +22,15 @@ class MainThreadCalls {
   // thread itself it runs at once. An exception of the call is passed on.
   void run(std::function<void()> call);
 
+  // Queues `call` for the main thread without waiting for it; on the main
+  // thread itself it runs at once. A call queued under the same `key` and
+  // not run yet is replaced, so a stream of updates (progress, the current
+  // rule) costs the main thread one run per serving, not one per update.
+  // Queued calls run in order with the waited ones; nothing of them comes
+  // back, an exception included.
+  using Key = std::pair<const void*, int>;
+  void post(Key key, std::function<void()> call);
+
   // Main thread: runs every call waiting now.
   void servePending();
   // Main thread: serves calls until `done()` holds; `wake()` must be called
@@ -32,6 +42,8 @@ class MainThreadCalls {
   struct Pending {
     std::function<void()> call;
     std::promise<void> finished;
+    bool waited = true;
+    Key key{};
   };
   bool takeOne(std::unique_lock<std::mutex>& lock);
 

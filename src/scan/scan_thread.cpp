@@ -135,6 +135,17 @@ void TScanThread::raise(const Event& event, Args&&... args) {
   });
 }
 
+template <typename Event, typename... Args>
+void TScanThread::notify(const Event& event, int kind, Args... args) {
+  if (!event) return;
+  calls_.post({&event, kind}, [event, args...] {
+    try {
+      event(args...);
+    } catch (const std::exception&) {
+    }
+  });
+}
+
 void TScanThread::execute() {
   state_ = Running;
   try {
@@ -311,7 +322,7 @@ void TScanThread::abortEnd() {
 void TScanThread::AdvanceProgress(int n) {
   const int position = position_ += n;
   const int maximum = maximum_;
-  raise(events_.OnProgress, kStatusMain, position, maximum);
+  notify(events_.OnProgress, kStatusMain, kStatusMain, position, maximum);
   if (maximum <= 0 || position <= 0) return;
   const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
   const double percent = std::min(100.0, 100.0 * position / maximum);
@@ -344,7 +355,7 @@ bool TScanThread::offer(TMyScanResult& item) {
   return true;
 }
 
-void TScanThread::status(int kind, const std::string& text) { raise(events_.OnStatusText, kind, text); }
+void TScanThread::status(int kind, const std::string& text) { notify(events_.OnStatusText, kind, kind, text); }
 
 void TScanThread::waitItemDelay() {
   if (setup_.itemDelayMs > 0 && !stop_) std::this_thread::sleep_for(std::chrono::milliseconds(setup_.itemDelayMs));
@@ -365,7 +376,7 @@ void TScanThread::productStarted(std::string_view product) {
 
 void TScanThread::ruleIdChanged(std::string_view ruleId) {
   currentRuleId_ = ruleId;
-  raise(events_.OnRuleID, currentRuleId_);
+  notify(events_.OnRuleID, 0, currentRuleId_);
 }
 
 void TScanThread::ruleDone(std::string_view, const rules::ParsedRule&, std::string_view, bool countsForProgress) {

@@ -152,6 +152,10 @@ class TScanThread : private rules::RuleScanHost {
   void status(int kind, const std::string& text);
   template <typename Event, typename... Args>
   void raise(const Event& event, Args&&... args);
+  // For events that only show where the scan is: queued, the latest of
+  // each `kind` replacing one not shown yet.
+  template <typename Event, typename... Args>
+  void notify(const Event& event, int kind, Args... args);
 
   // RuleScanHost
   void waitItemDelay() override;

@@ -377,10 +377,11 @@ INSTANTIATE_TEST_SUITE_P(
                       DeleteErrorCase{"malformed", "x.txt", std::errc::invalid_argument}),
     [](const auto& row) { return row.param.label; });
 
-TEST_F(FileOpsTest, ListingReportsSymlinksWithoutFollowingThem) {
+TEST_F(FileOpsTest, ListingReportsSymlinksWithoutFollowingThemAndRecordedAttributes) {
   writeText(c() / "Dir" / "a.txt", "12345");
   fs::create_directories(c() / "Dir" / "Sub");
   fs::create_directory_symlink(outside(), c() / "Dir" / "Link");
+  ASSERT_TRUE(ops.setAttributes("C:\\Dir\\a.txt", FILE_ATTRIBUTE_HIDDEN));
   auto listed = ops.list("c:\\dir");
   ASSERT_TRUE(listed) << listed.error().message();
   std::vector<std::string> names;
@@ -388,6 +389,7 @@ TEST_F(FileOpsTest, ListingReportsSymlinksWithoutFollowingThem) {
     names.push_back(entry.name);
     if (entry.name == "a.txt") {
       EXPECT_EQ(entry.info.size, 5u);
+      EXPECT_EQ(entry.info.attributes, FILE_ATTRIBUTE_HIDDEN);
     } else if (entry.name == "Sub") {
       EXPECT_TRUE(entry.info.isDirectory());
     } else if (entry.name == "Link") {

@@ -1,4 +1,4 @@
-#include "reglookup_dump.h"
+#include "hive_dump_timing.h"
 
 #include <fcntl.h>
 #include <spawn.h>
@@ -16,8 +16,7 @@ namespace kv::bench {
 namespace {
 
 // One fixed argument vector, no shell: the hive path is passed as it is.
-void dumpHive(const std::filesystem::path& hive) {
-  std::string program = "reglookup";
+void dumpHive(std::string program, const std::filesystem::path& hive) {
   std::string file = hive.string();
   char* argv[] = {program.data(), file.data(), nullptr};
 
@@ -29,21 +28,21 @@ void dumpHive(const std::filesystem::path& hive) {
   const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   if (rc != 0)
-    throw std::runtime_error("cannot run reglookup (is the reglookup package installed?): " +
-                             std::string(std::strerror(rc)));
+    throw std::runtime_error("cannot run " + program + " (is its package installed?): " + std::string(std::strerror(rc)));
 
   int status = 0;
   while (waitpid(pid, &status, 0) < 0)
-    if (errno != EINTR) throw std::runtime_error("cannot wait for reglookup: " + std::string(std::strerror(errno)));
+    if (errno != EINTR) throw std::runtime_error("cannot wait for " + program + ": " + std::string(std::strerror(errno)));
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error("reglookup failed on " + file + " (status " + std::to_string(status) + ")");
+    throw std::runtime_error(program + " failed on " + file + " (status " + std::to_string(status) + ")");
 }
 
 }  // namespace
 
-std::chrono::steady_clock::duration timeReglookupDump(const std::vector<std::filesystem::path>& hives) {
+std::chrono::steady_clock::duration timeHiveDump(const std::string& program,
+                                                 const std::vector<std::filesystem::path>& hives) {
   const auto start = std::chrono::steady_clock::now();
-  for (const auto& hive : hives) dumpHive(hive);
+  for (const auto& hive : hives) dumpHive(program, hive);
   return std::chrono::steady_clock::now() - start;
 }
 
