@@ -49,7 +49,9 @@ void SplitHosts(std::string_view line, std::vector<std::string>& hosts, std::str
     if (start == std::string_view::npos) break;
     names.remove_prefix(start);
     const std::size_t end = std::min(names.find_first_of(kBlanks), names.size());
-    hosts.emplace_back(names.substr(0, end));
+    // Control characters at a name's ends go, as they go from the ends of a
+    // line: a name must read the same once a rewrite puts it last.
+    if (const std::string_view host = TrimLine(names.substr(0, end)); !host.empty()) hosts.emplace_back(host);
     names.remove_prefix(end);
   }
 }

@@ -138,6 +138,8 @@ TEST(HostsLines, SplitIntoAddressAndHostNames) {
       {"127.0.0.1 // {undo}bad.example", "127.0.0.1", "//{undo}bad.example", "//{undo}bad.example",
        {"//{undo}bad.example"}},
       {"lonely", "lonely", "", "", {}},
+      // Control characters around a name are no part of it.
+      {"1.1.1.1 a b\r\x01 c", "1.1.1.1", "a b\r\x01 c", "a", {"a", "b", "c"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -266,6 +268,14 @@ TEST(HostsFileModel, RemovingHostsRewritesEntryLinesAndLeavesCommentsAlone) {
   EXPECT_EQ(positions, (std::vector<int>{4, 3, 1, 0}));
   EXPECT_FALSE(hosts.HasHost("evil.example"));
   EXPECT_EQ(joined(hosts.RedirectedHosts()), "Other.example=10.0.0.1;");
+}
+
+TEST(HostsFileModel, ARemovedHostWithTrailingControlCharactersIsGone) {
+  THostsFile hosts = model(std::string("1.1.1.1 a b\0\0 c\n", 16));
+  hosts.RemoveHosts({"b", "c"});
+  EXPECT_FALSE(hosts.HasHost("b"));
+  EXPECT_TRUE(hosts.HasHost("a"));
+  EXPECT_EQ(hosts.Lines()[0], "1.1.1.1\ta");
 }
 
 TEST(HostsFileModel, BlockEntriesAreRemovedOneByOne) {
