@@ -1,0 +1,145 @@
+// Discovery on a built three-user installation: each user's application
+// data found by the step their hive allows, and every profile of every
+// family with its caption, location and stores.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "browsers/browser_manager.h"
+#include "platform/windows_target.h"
+#include "support/built_installations.h"
+#include "support/temp_dir.h"
+
+namespace kv::browsers {
+namespace {
+
+class Installation {
+ public:
+  Installation() { test::copyBuiltInstallation(test::imageDescription("browsers"), dir_.path() / "C"); }
+  platform::WindowsTarget open() const {
+    return platform::WindowsTarget(platform::TargetOptions{dir_.path() / "C", {}, "", dir_.path() / "copies"});
+  }
+
+ private:
+  test::TempDir dir_;
+};
+
+bool logHas(const TBrowserManager& manager, const std::string& line) {
+  const auto& log = manager.FLog();
+  return std::find(log.begin(), log.end(), line) != log.end();
+}
+
+const TBrowserProfile* profileAt(const TBrowserManager& manager, const std::string& location) {
+  for (const auto& profile : manager.FProfiles()) {
+    if (profile.ProfileLocation == location) return &profile;
+  }
+  return nullptr;
+}
+
+TEST(BrowserDiscovery, FindsEveryProfileOfEveryUser) {
+  const Installation image;
+  const auto target = image.open();
+  const TBrowserManager manager(target);
+
+  struct Expected {
+    std::string location;
+    std::string caption;
+    std::string cookies;
+    std::string history;
+    std::string cache;
+    ProfileVersionTag tag;
+  };
+  const std::string alice = "C:\\Users\\Alice\\AppData\\";
+  const std::string bob = "C:\\Users\\Bob\\AppData\\";
+  const Expected expected[] = {
+      {"HKU\\S-1-5-21-5555555555-6666666666-7777777777-1001\\", "Internet Explorer (8.0.7601.17514): Alice",
+       alice + "Roaming\\Microsoft\\Windows\\Cookies\\", alice + "Local\\Microsoft\\Windows\\History\\",
+       alice + "Local\\Microsoft\\Windows\\Temporary Internet Files\\", ProfileVersionTag::unknown},
+      // Opera's own folder in Program Files belongs to the current user.
+      {"C:\\Program Files\\Opera\\profile\\", "Opera 7+: Alice", "C:\\Program Files\\Opera\\profile\\cookies4.dat",
+       "C:\\Program Files\\Opera\\profile\\global.dat", "C:\\Program Files\\Opera\\profile\\Cache4\\",
+       ProfileVersionTag::unknown},
+      {bob + "Roaming\\Opera\\Opera\\profile\\", "Opera 4+: Bob", bob + "Roaming\\Opera\\Opera\\profile\\cookies4.dat",
+       bob + "Roaming\\Opera\\Opera\\profile\\global_history.dat", bob + "Roaming\\Opera\\Opera\\profile\\Cache4\\",
+       ProfileVersionTag::unknown},
+      // The cache of a current Firefox lies below the local root.
+      {alice + "Roaming\\Mozilla\\Firefox\\Profiles\\abc.default\\", "Firefox: Alice (default)",
+       alice + "Roaming\\Mozilla\\Firefox\\Profiles\\abc.default\\cookies.sqlite",
+       alice + "Roaming\\Mozilla\\Firefox\\Profiles\\abc.default\\history.dat",
+       alice + "Local\\Mozilla\\Firefox\\Profiles\\abc.default\\cache2\\", ProfileVersionTag::sqliteStores},
+      {bob + "Roaming\\Mozilla\\Firefox\\Profiles\\xyz.default\\", "Firefox: Bob (default)",
+       bob + "Roaming\\Mozilla\\Firefox\\Profiles\\xyz.default\\cookies.txt",
+       bob + "Roaming\\Mozilla\\Firefox\\Profiles\\xyz.default\\history.dat",
+       bob + "Roaming\\Mozilla\\Firefox\\Profiles\\xyz.default\\Cache\\", ProfileVersionTag::textStores},
+      {"C:\\Users\\Carol\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\c.default\\", "Firefox: Carol (default)",
+       "C:\\Users\\Carol\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\c.default\\cookies.txt",
+       "C:\\Users\\Carol\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\c.default\\history.dat",
+       "C:\\Users\\Carol\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\c.default\\Cache\\",
+       ProfileVersionTag::textStores},
+      {"C:\\Portable\\FirefoxPortable\\Data\\profile\\", "Firefox: Mobile Profile",
+       "C:\\Portable\\FirefoxPortable\\Data\\profile\\cookies.txt",
+       "C:\\Portable\\FirefoxPortable\\Data\\profile\\history.dat", "", ProfileVersionTag::textStores},
+      // Cookies moved into "Network" in later versions; older profiles keep them beside the history.
+      {alice + "Local\\Google\\Chrome\\User Data\\Default\\", "Chrome: Alice (Default)",
+       alice + "Local\\Google\\Chrome\\User Data\\Default\\Network\\Cookies",
+       alice + "Local\\Google\\Chrome\\User Data\\Default\\History", "", ProfileVersionTag::unknown},
+      {alice + "Local\\Google\\Chrome\\User Data\\Profile 1\\", "Chrome: Alice (Profile 1)",
+       alice + "Local\\Google\\Chrome\\User Data\\Profile 1\\Cookies",
+       alice + "Local\\Google\\Chrome\\User Data\\Profile 1\\History", "", ProfileVersionTag::unknown},
+      {bob + "Local\\Microsoft\\Edge\\User Data\\Default\\", "Edge: Bob (Default)",
+       bob + "Local\\Microsoft\\Edge\\User Data\\Default\\Cookies",
+       bob + "Local\\Microsoft\\Edge\\User Data\\Default\\History", "", ProfileVersionTag::unknown},
+  };
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.location);
+    const auto* profile = profileAt(manager, e.location);
+    ASSERT_NE(profile, nullptr);
+    EXPECT_EQ(profile->ProfileCaption(true), e.caption);
+    EXPECT_EQ(profile->StorePath[ctCookies], e.cookies);
+    EXPECT_EQ(profile->StorePath[ctHistory], e.history);
+    EXPECT_EQ(profile->StorePath[ctCache], e.cache);
+    EXPECT_EQ(profile->VersionTag, e.tag);
+  }
+  // Nothing more: no profile from a folder without prefs.js, from Chrome's
+  // own folders without preferences, or for users without shell folders.
+  EXPECT_EQ(manager.FProfiles().size(), std::size(expected));
+
+  // Two users' "default" profiles never share a caption or a display name.
+  std::vector<std::string> names;
+  for (const auto& profile : manager.FProfiles()) names.push_back(profile.DisplayName());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+}
+
+TEST(BrowserDiscovery, LogsHowEachUsersApplicationDataWasFound) {
+  const Installation image;
+  const auto target = image.open();
+  const TBrowserManager manager(target, {bFirefox});
+  for (const char* line : {
+           ". A: Found Shell Folder AppData registry information: C:\\Users\\Alice\\AppData\\Roaming\\",
+           ". C: Found AppData environment information: C:\\Users\\Bob\\AppData\\Roaming\\",
+           // Carol's APPDATA names a variable, which offline names nothing.
+           ". E: Found AppData in the profile folder: C:\\Users\\Carol\\AppData\\Roaming\\",
+           "+ Added Mozilla profile at C:\\Users\\Alice\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\abc.default\\.",
+           "i cookies.sqlite detected, assuming profile is Firefox 3.0 or equivalent.",
+           "i NO cookies.sqlite detected, assuming profile is Firefox 2.0 or equivalent.",
+       }) {
+    EXPECT_TRUE(logHas(manager, line)) << line;
+  }
+  // Only the browsers asked for.
+  for (const auto& profile : manager.FProfiles()) EXPECT_EQ(profile.BrowserType, bFirefox);
+  EXPECT_EQ(manager.FProfiles().size(), 4u);
+}
+
+TEST(BrowserDiscovery, AnEmptySetFindsNothingAndLogsNothing) {
+  const Installation image;
+  const auto target = image.open();
+  const TBrowserManager manager(target, BrowserSet{});
+  EXPECT_TRUE(manager.FProfiles().empty());
+  EXPECT_TRUE(manager.FLog().empty());
+}
+
+}  // namespace
+}  // namespace kv::browsers
