@@ -91,6 +91,9 @@ struct TCacheItem {
   bool ToBeDeleted = false;
   std::uint8_t AccessBits = 0;
   std::int64_t DatabaseID = 0;
+  // Firefox keeps cookies of private windows and containers apart by these
+  // (originAttributes); two cookies alike but for them are two cookies.
+  std::string OriginAttributes;
 };
 
 class TCacheList {
