@@ -211,7 +211,7 @@ void TO4Domains::removeDomain(std::size_t index) {
 
 std::string TO4Domain::fullName() const {
   auto name = this->name();
-  for (const auto* up = parent_; up; up = up->parent()) name += "." + up->name();
+  for (const auto* up = parent_; up; up = up->parent()) name.append(".").append(up->name());
   return name;
 }
 
