@@ -11,6 +11,8 @@
 #include "browsers/ie_discovery.h"
 #include "browsers/mozilla_discovery.h"
 #include "browsers/opera_discovery.h"
+#include "browsers/store_loading.h"
+#include "browsers/target_time_zone.h"
 
 namespace kv::browsers {
 namespace {
@@ -71,6 +73,12 @@ TBrowserManager::TBrowserManager(const platform::WindowsTarget& target, BrowserS
   }
   if (browsers_.sharesWith(ChromiumFamilySet)) {
     runSection(context, "[ Chromium family ]", {discoverChromiumProfiles});
+  }
+  const auto zone = TargetTimeZone::read(target.registry());
+  for (auto& profile : profiles_) {
+    std::vector<std::string> faults;
+    loadStores(files_, zone, profile, faults);
+    for (const auto& fault : faults) context.note("- " + fault);
   }
 }
 

@@ -2,7 +2,8 @@
 // in the constructor, on the caller's thread; each section (Internet
 // Explorer, Opera, the Mozilla family, the Chromium family) writes what it
 // probed and found to the detection log, and a fault in one section ends
-// only that section.
+// only that section. Every profile found is then loaded: its stores hold
+// the items of the browser's files.
 #pragma once
 
 #include <string>

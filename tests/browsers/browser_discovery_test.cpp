@@ -4,12 +4,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "browsers/browser_manager.h"
+#include "platform/hex_text.h"
 #include "platform/windows_target.h"
 #include "support/built_installations.h"
+#include "support/real_fixtures.h"
 #include "support/temp_dir.h"
 
 namespace kv::browsers {
@@ -18,6 +22,7 @@ namespace {
 class Installation {
  public:
   Installation() { test::copyBuiltInstallation(test::imageDescription("browsers"), dir_.path() / "C"); }
+  std::filesystem::path root() const { return dir_.path() / "C"; }
   platform::WindowsTarget open() const {
     return platform::WindowsTarget(platform::TargetOptions{dir_.path() / "C", {}, "", dir_.path() / "copies"});
   }
@@ -131,6 +136,63 @@ TEST(BrowserDiscovery, LogsHowEachUsersApplicationDataWasFound) {
   // Only the browsers asked for.
   for (const auto& profile : manager.FProfiles()) EXPECT_EQ(profile.BrowserType, bFirefox);
   EXPECT_EQ(manager.FProfiles().size(), 4u);
+}
+
+// Real stores put into the profiles are read as sqlite3 counts them; an
+// Opera cookie file lists every cookie but those of a domain that refuses
+// them, and cookies in a path name their path.
+TEST(BrowserDiscovery, LoadsTheStoresOfEveryProfile) {
+  const Installation image;
+  test::TempDir work;
+  const auto users = image.root() / "Users";
+  const auto placeFixture = [&](const char* fixture, const std::filesystem::path& to) {
+    std::filesystem::remove(to);
+    std::filesystem::copy_file(test::realFixture(std::string("browsers/") + fixture, work.path()), to);
+  };
+  const auto count = [&](const char* fixture, const char* table) {
+    const auto file = test::realFixture(std::string("browsers/") + fixture, work.path());
+    const auto result = test::runCommand("sqlite3 '" + file.string() + "' 'SELECT count(*) FROM " + table + "'");
+    return static_cast<std::size_t>(std::stoul(result.out));
+  };
+  const auto firefox = users / "Alice/AppData/Roaming/Mozilla/Firefox/Profiles/abc.default";
+  placeFixture("firefox10-cookies.sqlite.xz", firefox / "cookies.sqlite");
+  placeFixture("chrome68-Cookies.xz", users / "Alice/AppData/Local/Google/Chrome/User Data/Default/Network/Cookies");
+  placeFixture("chrome-History.xz", users / "Alice/AppData/Local/Google/Chrome/User Data/Default/History");
+  // example.com with a cookie in path "a"; ads.example.com refuses cookies
+  // (first setting 2) and holds one.
+  const std::string opera =
+      "00001000 00002000 0001 0002 "
+      "01 0006 1E 0003 636F6D 85 "
+      "01 000A 1E 0007 6578616D706C65 "
+      "02 0004 1D 0001 61 03 0009 10 0001 70 11 0002 7676 85 85 "
+      "01 000A 1E 0003 616473 1F 0001 02 03 0009 10 0001 71 11 0002 7777 85 84 "
+      "84 84 84";
+  auto digits = opera;
+  std::erase(digits, ' ');
+  const auto bytes = platform::bytesFromHex(digits).value();
+  std::ofstream(users / "Bob/AppData/Roaming/Opera/Opera/profile/cookies4.dat", std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+
+  const auto target = image.open();
+  const TBrowserManager manager(target);
+  const std::string alice = "C:\\Users\\Alice\\AppData\\";
+  const auto* fox = profileAt(manager, alice + "Roaming\\Mozilla\\Firefox\\Profiles\\abc.default\\");
+  const auto* chrome = profileAt(manager, alice + "Local\\Google\\Chrome\\User Data\\Default\\");
+  const auto* bob = profileAt(manager, "C:\\Users\\Bob\\AppData\\Roaming\\Opera\\Opera\\profile\\");
+  ASSERT_TRUE(fox && chrome && bob);
+  EXPECT_EQ(fox->StoreItems[ctCookies].items().size(), count("firefox10-cookies.sqlite.xz", "moz_cookies"));
+  EXPECT_EQ(chrome->StoreItems[ctCookies].items().size(), count("chrome68-Cookies.xz", "cookies"));
+  EXPECT_EQ(chrome->StoreItems[ctHistory].items().size(), count("chrome-History.xz", "visits"));
+
+  const auto& cookies = bob->StoreItems[ctCookies].items();
+  ASSERT_EQ(cookies.size(), 1u);
+  EXPECT_EQ(bob->ItemCaption(cookies[0], ctCookies), "example.com/a (p)");
+  EXPECT_EQ(cookies[0].Content, "vv");
+
+  // The places store of the fixture is text, not a database: named in the log.
+  EXPECT_TRUE(std::any_of(manager.FLog().begin(), manager.FLog().end(), [](const std::string& line) {
+    return line.rfind("- Cannot", 0) == 0 && line.find("places.sqlite") != std::string::npos;
+  }));
 }
 
 TEST(BrowserDiscovery, AnEmptySetFindsNothingAndLogsNothing) {

@@ -1,0 +1,117 @@
+#include "browsers/store_loading.h"
+
+#include "browsers/opera_files.h"
+#include "browsers/sqlite_store.h"
+#include "browsers/sqlite_store_readers.h"
+
+namespace kv::browsers {
+namespace {
+
+// A domain whose cookie setting refuses its cookies (2 or 4) lists none:
+// what it holds is what the browser keeps from being used.
+bool blocks(std::uint64_t setting) {
+  return setting == 2 || setting == 4;
+}
+
+struct Loader {
+  const platform::FileOps& files;
+  const TargetTimeZone& zone;
+  TBrowserProfile& profile;
+  std::vector<std::string>& faults;
+
+  bool present(TCacheType store) const {
+    const auto& path = profile.StorePath[store];
+    return !path.empty() && files.info(path).ok();
+  }
+
+  void sqlite(TCacheType store, SqliteStoreKind kind) {
+    if (!present(store)) return;
+    try {
+      const SqliteStore database(files, profile.StorePath[store]);
+      readSqliteStore(database, kind, zone, profile.StoreItems[store].items());
+    } catch (const StoreError& error) {
+      faults.emplace_back(error.what());
+    }
+  }
+
+  void operaDomain(TO4Domain& domain, const std::string& file) {
+    const auto& settings = domain.fields();
+    if (!blocks(settings.number(o4cookie::kFirstSetting)) && !blocks(settings.number(o4cookie::kSecondSetting))) {
+      for (const auto& ref : domain.cookies()) {
+        TCacheItem item;
+        item.CacheFile = file;
+        item.Host = domain.fullName();
+        item.Path = ref.path.empty() ? std::string() : "/" + ref.path;
+        item.Name = ref.cookie->name();
+        item.Content = ref.cookie->value();
+        item.Expires = zone.localFromUnix(ref.cookie->expires());
+        item.LastAccess = zone.localFromUnix(ref.cookie->lastUsed());
+        profile.StoreItems[ctCookies].items().push_back(std::move(item));
+      }
+    }
+    for (std::size_t i = 0; i < domain.domainCount(); ++i) operaDomain(domain.domain(i), file);
+  }
+
+  void operaCookies() {
+    if (!present(ctCookies)) return;
+    const auto& path = profile.StorePath[ctCookies];
+    auto root = loadO4Cookies(files, path);
+    if (!root) {
+      faults.push_back(root.error().message());
+      return;
+    }
+    auto tree = std::move(root).value();
+    for (std::size_t i = 0; i < tree.domainCount(); ++i) operaDomain(tree.domain(i), path);
+    if (!tree.complete()) faults.push_back("Cannot read all of " + path + ": it holds records not understood");
+  }
+
+  void operaCache() {
+    const auto& folder = profile.StorePath[ctCache];
+    const auto path = folder + "dcache4.url";
+    if (folder.empty() || !files.info(path).ok()) return;
+    const auto index = loadO4CacheIndex(files, path);
+    if (!index) {
+      faults.push_back(index.error().message());
+      return;
+    }
+    for (const auto& entry : index.value().entries()) {
+      TCacheItem item;
+      item.CacheFile = confinedCacheFile(folder, entry.fileName()).value_or("");
+      item.Name = entry.fileName();
+      item.Host = entry.url();
+      item.LastAccess = zone.localFromUnix(entry.lastVisited());
+      item.Expires = zone.localFromUnix(entry.expires());
+      profile.StoreItems[ctCache].items().push_back(std::move(item));
+    }
+    if (!index.value().complete()) faults.push_back("Cannot read all of " + path + ": it holds records not understood");
+  }
+};
+
+}  // namespace
+
+void loadStores(const platform::FileOps& files, const TargetTimeZone& zone, TBrowserProfile& profile,
+                std::vector<std::string>& faults) {
+  for (auto& store : profile.StoreItems) store.clear();
+  Loader loader{files, zone, profile, faults};
+  switch (profile.BrowserType) {
+    case bChrome:
+    case bEdge:
+    case bBrave:
+      loader.sqlite(ctCookies, SqliteStoreKind::chromiumCookies);
+      loader.sqlite(ctHistory, SqliteStoreKind::chromiumHistory);
+      break;
+    case bOpera:
+    case bOpera7:
+      loader.operaCookies();
+      loader.operaCache();
+      break;
+    default:
+      if (profile.VersionTag == ProfileVersionTag::sqliteStores && MozillaFamilySet.has(profile.BrowserType)) {
+        loader.sqlite(ctCookies, SqliteStoreKind::firefoxCookies);
+        loader.sqlite(ctBookmarks, SqliteStoreKind::firefoxBookmarks);
+      }
+      break;
+  }
+}
+
+}  // namespace kv::browsers
