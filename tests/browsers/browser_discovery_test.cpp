@@ -13,6 +13,7 @@
 #include "platform/hex_text.h"
 #include "platform/windows_target.h"
 #include "support/built_installations.h"
+#include "rules/pe_builder.h"
 #include "support/real_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -82,6 +83,12 @@ TEST(BrowserDiscovery, FindsEveryProfileOfEveryUser) {
        "C:\\Users\\Carol\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\c.default\\cookies.txt",
        "C:\\Users\\Carol\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\c.default\\history.dat",
        "C:\\Users\\Carol\\AppData\\Roaming\\Mozilla\\Firefox\\Profiles\\c.default\\Cache\\",
+       ProfileVersionTag::textStores},
+      // Named in the client registry file of an old Mozilla.
+      {"C:\\Users\\Carol\\AppData\\Roaming\\Mozilla\\Profiles\\default\\x1.slt\\", "Mozilla: Carol (default)",
+       "C:\\Users\\Carol\\AppData\\Roaming\\Mozilla\\Profiles\\default\\x1.slt\\cookies.txt",
+       "C:\\Users\\Carol\\AppData\\Roaming\\Mozilla\\Profiles\\default\\x1.slt\\history.dat",
+       "C:\\Users\\Carol\\AppData\\Roaming\\Mozilla\\Profiles\\default\\x1.slt\\Cache\\",
        ProfileVersionTag::textStores},
       {"C:\\Portable\\FirefoxPortable\\Data\\profile\\", "Firefox: Mobile Profile",
        "C:\\Portable\\FirefoxPortable\\Data\\profile\\cookies.txt",
@@ -193,6 +200,34 @@ TEST(BrowserDiscovery, LoadsTheStoresOfEveryProfile) {
   EXPECT_TRUE(std::any_of(manager.FLog().begin(), manager.FLog().end(), [](const std::string& line) {
     return line.rfind("- Cannot", 0) == 0 && line.find("places.sqlite") != std::string::npos;
   }));
+}
+
+TEST(BrowserDiscovery, VersionsComeFromTheProgramFiles) {
+  const Installation image;
+  const auto program = test::samplePe();  // file version 1.2.3.4
+  const auto place = [&](const std::filesystem::path& file) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(program.data()), static_cast<std::streamsize>(program.size()));
+  };
+  place(image.root() / "Users/Alice/AppData/Local/Google/Chrome/Application/chrome.exe");
+  place(image.root() / "Program Files/Opera/Opera.exe");
+  const auto target = image.open();
+  const TBrowserManager manager(target, {bChrome, bOpera, bOpera7});
+  const auto* chrome =
+      profileAt(manager, "C:\\Users\\Alice\\AppData\\Local\\Google\\Chrome\\User Data\\Default\\");
+  const auto* opera = profileAt(manager, "C:\\Program Files\\Opera\\profile\\");
+  ASSERT_TRUE(chrome && opera);
+  EXPECT_EQ(chrome->ProfileCaption(true), "Chrome (1.2.3.4): Alice (Default)");
+  EXPECT_EQ(chrome->ProfileCaption(false), "Chrome: Alice (Default)");
+  EXPECT_EQ(opera->ProfileCaption(true), "Opera 7+ (1.2.3.4): Alice");
+
+  // Looking for the Opera program itself, folders qualify by the program
+  // rather than by their settings.
+  const TBrowserManager application(target, {bOperaApp});
+  ASSERT_EQ(application.FProfiles().size(), 1u);
+  EXPECT_EQ(application.FProfiles()[0].ProfileLocation, "C:\\Program Files\\Opera\\");
+  EXPECT_EQ(application.FProfiles()[0].BrowserType, bOpera);
 }
 
 TEST(BrowserDiscovery, AnEmptySetFindsNothingAndLogsNothing) {
