@@ -12,6 +12,8 @@ namespace {
 
 // The files SQLite keeps beside a store while a change is not yet merged.
 constexpr const char* kLogSuffixes[] = {"-wal", "-journal"};
+// What a set-aside log is called while the store is replaced.
+constexpr std::string_view kAsideSuffix = ".kv-aside";
 
 void writeHostFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(file, std::ios::binary);
@@ -65,7 +67,7 @@ std::string StoreRow::text(int column) const {
 
 std::int64_t StoreRow::integer(int column) const { return sqlite3_column_int64(statement_, column); }
 
-SqliteStore::SqliteStore(const platform::FileOps& files, std::string_view path) : path_(path) {
+SqliteStore::SqliteStore(const platform::FileOps& files, std::string_view path) : files_(files), path_(path) {
   auto bytes = files.readFile(path);
   if (!bytes) throw StoreError(bytes.error().message());
   folder_ = privateFolder();
@@ -161,6 +163,33 @@ std::vector<std::uint8_t> SqliteStore::content() {
   std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), {});
   if (!in.eof() && in.fail()) throw StoreError("Cannot read the working copy of " + path_);
   return bytes;
+}
+
+void SqliteStore::save() {
+  const auto bytes = content();
+  std::vector<std::string> setAside;
+  const auto putBack = [&] {
+    for (const auto& log : setAside) (void)files_.move(log + std::string(kAsideSuffix), log);
+  };
+  // The shared-memory index only describes the log; it goes with it.
+  for (const char* suffix : {"-wal", "-journal", "-shm"}) {
+    const auto log = path_ + suffix;
+    if (!files_.info(log).ok()) continue;
+    const auto aside = log + std::string(kAsideSuffix);
+    (void)files_.deleteFile(aside);
+    if (const auto moved = files_.move(log, aside); !moved) {
+      putBack();
+      throw StoreError(moved.error().message());
+    }
+    setAside.push_back(log);
+  }
+  const auto written =
+      files_.replaceFile(path_, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+  if (!written) {
+    putBack();
+    throw StoreError(written.error().message());
+  }
+  for (const auto& log : setAside) (void)files_.deleteFile(log + std::string(kAsideSuffix));
 }
 
 }  // namespace kv::browsers

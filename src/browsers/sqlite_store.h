@@ -71,10 +71,18 @@ class SqliteStore {
   // The store's content as one file, its log merged in.
   std::vector<std::uint8_t> content();
 
+  // Writes the working copy back in the store's place, its log merged in.
+  // The browser's own log beside the store is set aside first (else SQLite
+  // would replay it over the new file) and put back when the store cannot
+  // be replaced; so the target holds the old store with its log or the new
+  // store without one. Throws StoreError naming what failed.
+  void save();
+
  private:
   [[noreturn]] void fail(std::string_view what) const;
   void execute(const char* sql);
 
+  const platform::FileOps& files_;
   std::string path_;
   std::filesystem::path folder_;
   sqlite3* db_ = nullptr;

@@ -151,6 +151,36 @@ TEST(SqliteStores, RemovalIsOneTransactionThatLeavesEveryOtherRow) {
   EXPECT_EQ(sqliteLines(drive.host(path), everyRow), before);
 }
 
+// A browser that stopped without merging its write-ahead log leaves rows
+// only in the log: they are read, and the store written back holds them
+// merged, with no log left to be replayed over it.
+TEST(SqliteStores, WriteAheadLogIsMergedAndNotLeftBehind) {
+  Drive drive;
+  const auto store = drive.host("C:\\Cookies");
+  const auto made = test::runCommand(
+      "cd '" + store.parent_path().string() + "' && printf '%s\\n' "
+      "'PRAGMA journal_mode=WAL;' 'CREATE TABLE cookies(host_key TEXT, name TEXT);' "
+      "\"INSERT INTO cookies VALUES('a.test','x'),('b.test','y'),('c.test','z');\" "
+      "'.shell cp live Cookies && cp live-wal Cookies-wal' | sqlite3 live");
+  ASSERT_EQ(made.status, 0);
+  ASSERT_TRUE(fs::exists(store.string() + "-wal"));
+
+  SqliteStore database(drive.files(), "C:\\Cookies");
+  std::vector<TCacheItem> items;
+  readSqliteStore(database, SqliteStoreKind::chromiumCookies, TargetTimeZone{}, items);
+  ASSERT_EQ(items.size(), 3u);
+  const std::int64_t second[] = {items[1].DatabaseID};
+  database.deleteRows(sqliteStoreShape(SqliteStoreKind::chromiumCookies).rowTable,
+                      sqliteStoreShape(SqliteStoreKind::chromiumCookies).idColumn, second);
+  database.save();
+
+  EXPECT_FALSE(fs::exists(store.string() + "-wal"));
+  EXPECT_FALSE(fs::exists(store.string() + "-wal.kv-aside"));
+  EXPECT_EQ(sqliteLines(store, "PRAGMA integrity_check"), std::vector<std::string>{"ok"});
+  EXPECT_EQ(sqliteLines(store, "SELECT host_key FROM cookies ORDER BY rowid"),
+            (std::vector<std::string>{"a.test", "c.test"}));
+}
+
 TEST(SqliteStores, WhatIsNoStoreIsAnErrorNamingIt) {
   Drive drive;
   std::ofstream(drive.host("C:\\Cookies")) << "not a database, only text that is long enough to be read\n";
