@@ -1,5 +1,6 @@
 #include "browsers/store_loading.h"
 
+#include "browsers/mozilla_prefs.h"
 #include "browsers/opera_files.h"
 #include "browsers/sqlite_store.h"
 #include "browsers/sqlite_store_readers.h"
@@ -31,6 +32,26 @@ struct Loader {
       readSqliteStore(database, kind, zone, profile.StoreItems[store].items());
     } catch (const StoreError& error) {
       faults.emplace_back(error.what());
+    }
+  }
+
+  // The four start and search pages, each listed even when not set.
+  void mozillaPages() {
+    if (!present(ctPages)) return;
+    const auto& path = profile.StorePath[ctPages];
+    const auto bytes = files.readFile(path, kMaxPrefsFile);
+    if (!bytes) {
+      faults.push_back(bytes.error().message());
+      return;
+    }
+    const auto prefs = TMozillaPrefsList::parse(
+        std::string_view(reinterpret_cast<const char*>(bytes.value().data()), bytes.value().size()));
+    for (const char* name : {"browser.search.defaultengine", "browser.startup.homepage", "mailnews.start_page.url",
+                             "kmeleon.general.homePage"}) {
+      TCacheItem item;
+      item.Name = name;
+      if (const auto* pref = prefs.find(name)) item.Content = pref->value;
+      profile.StoreItems[ctPages].items().push_back(std::move(item));
     }
   }
 
@@ -106,10 +127,12 @@ void loadStores(const platform::FileOps& files, const TargetTimeZone& zone, TBro
       loader.operaCache();
       break;
     default:
-      if (profile.VersionTag == ProfileVersionTag::sqliteStores && MozillaFamilySet.has(profile.BrowserType)) {
+      if (!MozillaFamilySet.has(profile.BrowserType)) break;
+      if (profile.VersionTag == ProfileVersionTag::sqliteStores) {
         loader.sqlite(ctCookies, SqliteStoreKind::firefoxCookies);
         loader.sqlite(ctBookmarks, SqliteStoreKind::firefoxBookmarks);
       }
+      loader.mozillaPages();
       break;
   }
 }

@@ -191,6 +191,13 @@ TEST(BrowserDiscovery, LoadsTheStoresOfEveryProfile) {
   EXPECT_EQ(chrome->StoreItems[ctCookies].items().size(), count("chrome68-Cookies.xz", "cookies"));
   EXPECT_EQ(chrome->StoreItems[ctHistory].items().size(), count("chrome-History.xz", "visits"));
 
+  // The start pages of prefs.js, every one listed.
+  const auto& pages = fox->StoreItems[ctPages].items();
+  ASSERT_EQ(pages.size(), 4u);
+  EXPECT_EQ(pages[1].Name, "browser.startup.homepage");
+  EXPECT_EQ(pages[1].Content, "about:home");
+  EXPECT_EQ(pages[0].Content, "");
+
   const auto& cookies = bob->StoreItems[ctCookies].items();
   ASSERT_EQ(cookies.size(), 1u);
   EXPECT_EQ(bob->ItemCaption(cookies[0], ctCookies), "example.com/a (p)");
