@@ -1,5 +1,6 @@
 #include "browsers/store_loading.h"
 
+#include "browsers/chromium_bookmarks.h"
 #include "browsers/mozilla_prefs.h"
 #include "browsers/opera_files.h"
 #include "browsers/sqlite_store.h"
@@ -32,6 +33,21 @@ struct Loader {
       readSqliteStore(database, kind, zone, profile.StoreItems[store].items());
     } catch (const StoreError& error) {
       faults.emplace_back(error.what());
+    }
+  }
+
+  void chromiumBookmarks() {
+    if (!present(ctBookmarks)) return;
+    const auto bytes = files.readFile(profile.StorePath[ctBookmarks], kMaxBookmarksFile);
+    if (!bytes) {
+      faults.push_back(bytes.error().message());
+      return;
+    }
+    try {
+      profile.StoreItems[ctBookmarks].items() = parseChromiumBookmarks(
+          std::string_view(reinterpret_cast<const char*>(bytes.value().data()), bytes.value().size()), zone);
+    } catch (const StoreError& error) {
+      faults.push_back(profile.StorePath[ctBookmarks] + ": " + error.what());
     }
   }
 
@@ -120,6 +136,7 @@ void loadStores(const platform::FileOps& files, const TargetTimeZone& zone, TBro
     case bBrave:
       loader.sqlite(ctCookies, SqliteStoreKind::chromiumCookies);
       loader.sqlite(ctHistory, SqliteStoreKind::chromiumHistory);
+      loader.chromiumBookmarks();
       break;
     case bOpera:
     case bOpera7:
