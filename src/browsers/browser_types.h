@@ -68,6 +68,9 @@ inline constexpr BrowserSet MozillaFamilySet{bMozilla, bFirebird, bFirefox, bBeo
                                              bNetscape4, bKMeleon, bLolifox, bWyzo,  bFlock};
 inline constexpr BrowserSet ChromiumFamilySet{bChrome, bEdge, bBrave};
 
+// Stores with more items are listed up to this many.
+inline constexpr std::size_t kMaxStoreItems = 1000000;
+
 enum TCacheType : std::uint8_t { ctCache, ctCookies, ctHistory, ctPages, ctBookmarks };
 inline constexpr std::size_t kCacheTypeCount = ctBookmarks + 1;
 

@@ -23,9 +23,6 @@ enum class SqliteStoreKind {
   chromiumBookmarks,  // History of the oldest versions ("starred")
 };
 
-// Stores larger than this are listed up to it.
-inline constexpr std::size_t kMaxStoreItems = 1000000;
-
 enum class ItemField { DatabaseID, Name, Content, Host, Path, ServerSecure, Expires, LastAccess, OriginAttributes };
 
 // How a column's integers count time.

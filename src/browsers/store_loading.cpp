@@ -1,7 +1,11 @@
 #include "browsers/store_loading.h"
 
+#include <optional>
+#include <string>
+
 #include "browsers/chromium_bookmarks.h"
 #include "browsers/mozilla_prefs.h"
+#include "browsers/netscape_text_stores.h"
 #include "browsers/opera_files.h"
 #include "browsers/sqlite_store.h"
 #include "browsers/sqlite_store_readers.h"
@@ -48,6 +52,25 @@ struct Loader {
           std::string_view(reinterpret_cast<const char*>(bytes.value().data()), bytes.value().size()), zone);
     } catch (const StoreError& error) {
       faults.push_back(profile.StorePath[ctBookmarks] + ": " + error.what());
+    }
+  }
+
+  std::optional<std::string> text(TCacheType store) {
+    if (!present(store)) return std::nullopt;
+    const auto bytes = files.readFile(profile.StorePath[store], kMaxTextStore);
+    if (!bytes) {
+      faults.push_back(bytes.error().message());
+      return std::nullopt;
+    }
+    return std::string(bytes.value().begin(), bytes.value().end());
+  }
+
+  void textStores() {
+    if (const auto cookies = text(ctCookies)) {
+      profile.StoreItems[ctCookies].items() = parseCookiesTxt(*cookies, profile.StorePath[ctCookies], zone);
+    }
+    if (const auto bookmarks = text(ctBookmarks)) {
+      profile.StoreItems[ctBookmarks].items() = parseBookmarksHtml(*bookmarks, zone);
     }
   }
 
@@ -148,6 +171,8 @@ void loadStores(const platform::FileOps& files, const TargetTimeZone& zone, TBro
       if (profile.VersionTag == ProfileVersionTag::sqliteStores) {
         loader.sqlite(ctCookies, SqliteStoreKind::firefoxCookies);
         loader.sqlite(ctBookmarks, SqliteStoreKind::firefoxBookmarks);
+      } else {
+        loader.textStores();
       }
       loader.mozillaPages();
       break;
