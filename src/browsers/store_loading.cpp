@@ -7,8 +7,10 @@
 #include "browsers/mozilla_prefs.h"
 #include "browsers/netscape_text_stores.h"
 #include "browsers/opera_files.h"
+#include "browsers/opera_text_stores.h"
 #include "browsers/sqlite_store.h"
 #include "browsers/sqlite_store_readers.h"
+#include "config/ini_file.h"
 
 namespace kv::browsers {
 namespace {
@@ -71,6 +73,21 @@ struct Loader {
     }
     if (const auto bookmarks = text(ctBookmarks)) {
       profile.StoreItems[ctBookmarks].items() = parseBookmarksHtml(*bookmarks, zone);
+    }
+  }
+
+  void operaTextStores() {
+    if (const auto history = text(ctHistory)) {
+      profile.StoreItems[ctHistory].items() = parseOperaHistory(*history, zone);
+    }
+    if (const auto hotlist = text(ctBookmarks)) {
+      profile.StoreItems[ctBookmarks].items() = parseOperaHotlist(*hotlist, zone);
+    }
+    if (const auto settings = text(ctPages)) {
+      TCacheItem item;
+      item.Name = "[User Prefs]Home URL";
+      item.Content = config::IniFile::parse(*settings).read("User Prefs", "Home URL").value_or("");
+      profile.StoreItems[ctPages].items().push_back(std::move(item));
     }
   }
 
@@ -165,6 +182,7 @@ void loadStores(const platform::FileOps& files, const TargetTimeZone& zone, TBro
     case bOpera7:
       loader.operaCookies();
       loader.operaCache();
+      loader.operaTextStores();
       break;
     default:
       if (!MozillaFamilySet.has(profile.BrowserType)) break;
