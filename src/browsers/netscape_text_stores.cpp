@@ -49,7 +49,7 @@ std::size_t findNoCase(std::string_view text, std::string_view word, std::size_t
 
 // The value of an attribute: quoted, or up to the next blank or ">".
 std::string attribute(std::string_view line, std::string_view name) {
-  const auto at = findNoCase(line, " " + std::string(name) + "=");
+  const auto at = findNoCase(line, std::string(" ").append(name).append("="));
   if (at == std::string::npos) return {};
   auto rest = line.substr(at + name.size() + 2);
   if (!rest.empty() && rest.front() == '"') {
