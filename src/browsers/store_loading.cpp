@@ -4,6 +4,8 @@
 #include <string>
 
 #include "browsers/chromium_bookmarks.h"
+#include "browsers/discovery_context.h"
+#include "browsers/ie_cache_index.h"
 #include "browsers/mozilla_prefs.h"
 #include "browsers/netscape_text_stores.h"
 #include "browsers/opera_files.h"
@@ -88,6 +90,38 @@ struct Loader {
       item.Name = "[User Prefs]Home URL";
       item.Content = config::IniFile::parse(*settings).read("User Prefs", "Home URL").value_or("");
       profile.StoreItems[ctPages].items().push_back(std::move(item));
+    }
+  }
+
+  // An index of Internet Explorer's URL cache below the store's folder;
+  // the cache files named in it only when they stay in their folder.
+  void ieIndex(TCacheType store, std::string_view below) {
+    const auto& folder = profile.StorePath[store];
+    if (folder.empty()) return;
+    const auto path = folder + std::string(below) + "index.dat";
+    const auto bytes = files.readFile(path);
+    if (!bytes) {
+      if (files.info(path).ok()) faults.push_back(bytes.error().message());
+      return;
+    }
+    const auto index = parseIeCacheIndex(bytes.value());
+    if (!index) {
+      faults.push_back("Cannot read " + path + ": no URL cache index of a known version");
+      return;
+    }
+    for (const auto& entry : index->entries) {
+      if (entry.type == "REDR") continue;
+      TCacheItem item;
+      item.Path = entry.location;
+      item.LastAccess = zone.localFromFileTime(entry.primaryTime);
+      item.Expires = localFromFatTime(entry.expiration);
+      if (!entry.fileName.empty()) {
+        const auto inFolder = entry.directory >= 0 && static_cast<std::size_t>(entry.directory) < index->directories.size()
+                                  ? confinedCacheFile(folder + std::string(below), index->directories[entry.directory])
+                                  : std::optional<std::string>(folder + std::string(below));
+        if (inFolder) item.CacheFile = confinedCacheFile(withSlash(*inFolder), entry.fileName).value_or("");
+      }
+      profile.StoreItems[store].items().push_back(std::move(item));
     }
   }
 
@@ -183,6 +217,11 @@ void loadStores(const platform::FileOps& files, const TargetTimeZone& zone, TBro
       loader.operaCookies();
       loader.operaCache();
       loader.operaTextStores();
+      break;
+    case bInternetExplorer:
+      loader.ieIndex(ctCache, "Content.IE5\\");
+      loader.ieIndex(ctCookies, "");
+      loader.ieIndex(ctHistory, "History.IE5\\");
       break;
     default:
       if (!MozillaFamilySet.has(profile.BrowserType)) break;

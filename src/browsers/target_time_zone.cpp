@@ -11,7 +11,8 @@ constexpr const char* kZoneKey = "SYSTEM\\CurrentControlSet\\Control\\TimeZoneIn
 constexpr std::int64_t kSecondsPerDay = 86400;
 // Days from 1899-12-30 to 1970-01-01.
 constexpr double kUnixEpochDay = 25569;
-constexpr std::int64_t kChromiumEpochOffset = 11644473600;  // seconds from 1601 to 1970
+// Seconds from 1601 (Chromium and FILETIME) to 1970.
+constexpr std::int64_t kChromiumEpochOffset = 11644473600;
 
 // Days since 1970-01-01 of a civil date (proleptic Gregorian).
 std::int64_t daysFromCivil(std::int64_t year, int month, int day) {
@@ -103,6 +104,22 @@ LocalDateTime TargetTimeZone::localFromUnix(std::int64_t unixSeconds) const {
 LocalDateTime TargetTimeZone::localFromChromium(std::int64_t microseconds) const {
   if (microseconds <= 0) return 0;
   return localFromUnix(microseconds / 1000000 - kChromiumEpochOffset);
+}
+
+LocalDateTime TargetTimeZone::localFromFileTime(std::uint64_t ticks) const {
+  if (ticks == 0) return 0;
+  return localFromUnix(static_cast<std::int64_t>(ticks / 10000000) - kChromiumEpochOffset);
+}
+
+LocalDateTime localFromFatTime(std::uint32_t fat) {
+  const int date = static_cast<int>(fat & 0xFFFF);
+  const int time = static_cast<int>(fat >> 16);
+  const int month = (date >> 5) & 0x0F;
+  const int day = date & 0x1F;
+  if (date == 0 || month < 1 || month > 12 || day < 1) return 0;
+  const auto days = daysFromCivil(1980 + (date >> 9), month, day);
+  const int seconds = (time >> 11) * 3600 + ((time >> 5) & 0x3F) * 60 + (time & 0x1F) * 2;
+  return static_cast<double>(days) + kUnixEpochDay + seconds / static_cast<double>(kSecondsPerDay);
 }
 
 }  // namespace kv::browsers

@@ -39,6 +39,12 @@ struct TargetTimeZone {
   LocalDateTime localFromUnix(std::int64_t unixSeconds) const;
   // The microseconds since 1601-01-01 (UTC) that Chromium stores.
   LocalDateTime localFromChromium(std::int64_t microseconds) const;
+  // A Windows FILETIME (100-nanosecond ticks since 1601, UTC).
+  LocalDateTime localFromFileTime(std::uint64_t ticks) const;
 };
+
+// A FAT date and time (date in the low word), which is local time already;
+// 0 when not set or not a date.
+LocalDateTime localFromFatTime(std::uint32_t fat);
 
 }  // namespace kv::browsers

@@ -165,6 +165,9 @@ TEST(BrowserDiscovery, LoadsTheStoresOfEveryProfile) {
   placeFixture("firefox10-cookies.sqlite.xz", firefox / "cookies.sqlite");
   placeFixture("chrome68-Cookies.xz", users / "Alice/AppData/Local/Google/Chrome/User Data/Default/Network/Cookies");
   placeFixture("chrome-History.xz", users / "Alice/AppData/Local/Google/Chrome/User Data/Default/History");
+  const auto ieCache = users / "Alice/AppData/Local/Microsoft/Windows/Temporary Internet Files/Content.IE5";
+  std::filesystem::create_directories(ieCache);
+  placeFixture("ie-Content.IE5-index.dat.xz", ieCache / "index.dat");
   // example.com with a cookie in path "a"; ads.example.com refuses cookies
   // (first setting 2) and holds one.
   const std::string opera =
@@ -190,6 +193,18 @@ TEST(BrowserDiscovery, LoadsTheStoresOfEveryProfile) {
   EXPECT_EQ(fox->StoreItems[ctCookies].items().size(), count("firefox10-cookies.sqlite.xz", "moz_cookies"));
   EXPECT_EQ(chrome->StoreItems[ctCookies].items().size(), count("chrome68-Cookies.xz", "cookies"));
   EXPECT_EQ(chrome->StoreItems[ctHistory].items().size(), count("chrome-History.xz", "visits"));
+
+  // Every address entry of the URL cache, its file in its cache folder.
+  const auto* ie = profileAt(manager, "HKU\\S-1-5-21-5555555555-6666666666-7777777777-1001\\");
+  ASSERT_NE(ie, nullptr);
+  const auto exported = test::runCommand("msiecfexport '" + (ieCache / "index.dat").string() +
+                                         "' 2>/dev/null | grep -c '^Record type.*URL'");
+  if (exported.status == 0) {
+    EXPECT_EQ(ie->StoreItems[ctCache].items().size(), std::stoul(exported.out));
+  }
+  const auto& first = ie->StoreItems[ctCache].items().at(0);
+  EXPECT_EQ(first.Path, "http://static-hp-neu.s-msn.com/sc/54/4f1880.ico");
+  EXPECT_EQ(first.CacheFile, alice + "Local\\Microsoft\\Windows\\Temporary Internet Files\\Content.IE5\\ENG3X4ZR\\4f1880[1].ico");
 
   // The start pages of prefs.js, every one listed.
   const auto& pages = fox->StoreItems[ctPages].items();

@@ -47,11 +47,15 @@ TEST(TargetTimeZone, DaylightTimeByTheStampsOwnDate) {
   }
 }
 
-TEST(TargetTimeZone, ChromiumAndUnixStampsBecomeLocalDays) {
+TEST(TargetTimeZone, StampsOfEveryKindBecomeLocalDays) {
   const auto europe = centralEurope();
   const double summerMorning = kJune18Serial + (6 * 3600 + 26 * 60 + 40) / 86400.0;
   EXPECT_DOUBLE_EQ(europe.localFromUnix(kJune2022), summerMorning);
   EXPECT_DOUBLE_EQ(europe.localFromChromium(13300000000000000), summerMorning);
+  EXPECT_DOUBLE_EQ(europe.localFromFileTime(13300000000000000ull * 10), summerMorning);
+  // FAT times are local already: 2016-03-11 20:10:00.
+  EXPECT_DOUBLE_EQ(localFromFatTime(0xa140486b), 42440 + (20 * 60 + 10) / 1440.0);
+  EXPECT_EQ(localFromFatTime(0), 0);
   EXPECT_EQ(europe.localFromUnix(0), 0);
   EXPECT_EQ(europe.localFromChromium(0), 0);
 }
