@@ -16,6 +16,10 @@ constexpr std::size_t kMaxDirectories = 256;
 // Hash slots that point at no record.
 constexpr std::uint32_t kFreeSlot = 0x00000003;
 constexpr std::uint32_t kFillerMarks[] = {0x0BADF00D, 0xDEADBEEF};
+// Where the allocation map lies, and the first block it counts.
+constexpr std::size_t kAllocationMap = 0x250;
+constexpr std::size_t kFirstBlock = 0x4000;
+constexpr std::size_t kAllocatedBlocks = 0x28;
 
 std::uint64_t u64(const platform::ByteView& view, std::size_t at) {
   const auto low = view.u32(at);
@@ -99,6 +103,57 @@ std::optional<IeCacheIndex> parseIeCacheIndex(std::span<const std::uint8_t> byte
   std::sort(index.entries.begin(), index.entries.end(),
             [](const IeCacheEntry& a, const IeCacheEntry& b) { return a.offset < b.offset; });
   return index;
+}
+
+namespace {
+
+void putLe32(std::vector<std::uint8_t>& out, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+}  // namespace
+
+std::optional<std::vector<std::uint8_t>> withoutIeCacheEntries(std::span<const std::uint8_t> bytes,
+                                                              const std::vector<std::uint32_t>& offsets) {
+  const auto index = parseIeCacheIndex(bytes);
+  if (!index) return std::nullopt;
+  std::vector<std::uint8_t> out(bytes.begin(), bytes.end());
+  const platform::ByteView file(bytes);
+  for (const auto offset : offsets) {
+    const auto entry = std::find_if(index->entries.begin(), index->entries.end(),
+                                    [&](const IeCacheEntry& e) { return e.offset == offset; });
+    if (entry == index->entries.end() || offset < kFirstBlock) return std::nullopt;
+    // Every slot of every table that points at the record.
+    std::set<std::uint32_t> tables;
+    for (auto table = file.u32(0x20).value_or(0); table != 0 && tables.insert(table).second;
+         table = file.u32(table + 8).value_or(0)) {
+      const auto blocks = file.u32(table + 4).value_or(0);
+      for (std::size_t at = table + kHashHeaderSize; at + 8 <= table + std::size_t{blocks} * kBlockSize && at + 8 <= out.size();
+           at += 8) {
+        if (*file.u32(at + 4) == offset) {
+          putLe32(out, at, kFreeSlot);
+          putLe32(out, at + 4, kFreeSlot);
+        }
+      }
+    }
+    const std::size_t first = (offset - kFirstBlock) / kBlockSize;
+    for (std::size_t block = first; block < first + entry->size; ++block) {
+      const auto at = kAllocationMap + block / 8;
+      if (at < kFirstBlock && at < out.size()) out[at] &= static_cast<std::uint8_t>(~(1u << (block % 8)));
+    }
+    for (std::size_t at = offset; at + 4 <= offset + std::size_t{entry->size} * kBlockSize; at += 4) {
+      putLe32(out, at, kFillerMarks[0]);
+    }
+    const auto allocated = platform::ByteView(out).u32(kAllocatedBlocks).value_or(0);
+    putLe32(out, kAllocatedBlocks, allocated >= entry->size ? allocated - entry->size : 0);
+    if (!entry->fileName.empty() && entry->directory >= 0 &&
+        static_cast<std::size_t>(entry->directory) < index->directories.size()) {
+      const std::size_t count = 0x4C + static_cast<std::size_t>(entry->directory) * 12;
+      const auto files = platform::ByteView(out).u32(count).value_or(0);
+      if (files > 0) putLe32(out, count, files - 1);
+    }
+  }
+  return out;
 }
 
 }  // namespace kv::browsers

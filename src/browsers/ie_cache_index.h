@@ -43,4 +43,11 @@ struct IeCacheIndex {
 // outside the file or are not of a known kind are passed over.
 std::optional<IeCacheIndex> parseIeCacheIndex(std::span<const std::uint8_t> bytes);
 
+// The index with the entries at `offsets` removed as the browser removes
+// them: their hash slots freed, their blocks marked free in the allocation
+// map and filled, the counts of allocated blocks and of cached files
+// lowered. nullopt when an offset is no entry this reader reads.
+std::optional<std::vector<std::uint8_t>> withoutIeCacheEntries(std::span<const std::uint8_t> bytes,
+                                                              const std::vector<std::uint32_t>& offsets);
+
 }  // namespace kv::browsers

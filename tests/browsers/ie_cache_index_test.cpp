@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -90,6 +91,46 @@ TEST(IeCacheIndex, RealIndexesReadAsLibmsiecfReadsThem) {
     ASSERT_FALSE(theirs.empty());
     EXPECT_EQ(ours, theirs);
   }
+}
+
+// After removing entries, libmsiecf reads every other entry as before and
+// finds nothing of the removed ones, not even as recoverable.
+TEST(IeCacheIndex, RemovedEntriesAreGoneForOtherReadersToo) {
+  if (test::runCommand("command -v msiecfexport").status != 0) GTEST_SKIP() << "msiecfexport is not installed";
+  test::TempDir dir;
+  const auto file = test::realFixture("browsers/ie-Content.IE5-index.dat.xz", dir.path());
+  std::ifstream in(file, std::ios::binary);
+  const Bytes bytes((std::istreambuf_iterator<char>(in)), {});
+  const auto index = parseIeCacheIndex(bytes);
+  ASSERT_TRUE(index && index->entries.size() > 10);
+  // Two cache entries with files in different folders, and a redirection.
+  std::vector<std::uint32_t> removed;
+  std::vector<std::string> removedLocations;
+  for (const auto& entry : index->entries) {
+    const bool wanted = (entry.type == "URL " && removed.size() < 2) || (entry.type == "REDR" && removed.size() == 2);
+    if (wanted) {
+      removed.push_back(entry.offset);
+      removedLocations.push_back(entry.location);
+    }
+  }
+  ASSERT_EQ(removed.size(), 3u);
+  const auto changed = withoutIeCacheEntries(bytes, removed);
+  ASSERT_TRUE(changed.has_value());
+  const auto written = dir.path() / "index.dat";
+  std::ofstream(written, std::ios::binary)
+      .write(reinterpret_cast<const char*>(changed->data()), static_cast<std::streamsize>(changed->size()));
+
+  auto expected = exported(file);
+  std::erase_if(expected, [&](const Printed& p) {
+    return std::find(removedLocations.begin(), removedLocations.end(), p.location) != removedLocations.end();
+  });
+  EXPECT_EQ(exported(written), expected);
+  EXPECT_NE(test::runCommand("msiecfinfo '" + written.string() + "'").out.find("Number of recovered items\t: 0"),
+            std::string::npos);
+  EXPECT_EQ(parseIeCacheIndex(*changed)->entries.size(), index->entries.size() - 3);
+
+  // An offset that is no entry changes nothing.
+  EXPECT_FALSE(withoutIeCacheEntries(bytes, {0x4000}).has_value());
 }
 
 TEST(IeCacheIndex, FoldersAndDamagedIndexes) {
