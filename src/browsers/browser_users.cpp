@@ -24,11 +24,7 @@ std::string root(std::optional<std::string> value) {
 }
 
 void replaceRoaming(BrowserUser& user) {
-  const auto folded = platform::foldCase(user.roamingRoot);
-  const auto at = folded.find("\\roaming\\");
-  if (user.localRoot.empty() && at != std::string::npos) {
-    user.localRoot = user.roamingRoot.substr(0, at) + "\\Local\\" + user.roamingRoot.substr(at + 9);
-  }
+  if (user.localRoot.empty()) user.localRoot = localRootBeside(user.roamingRoot);
 }
 
 void findRoots(const platform::Registry& registry, const platform::FileOps& files, BrowserUser& user,
@@ -92,6 +88,14 @@ void findRoots(const platform::Registry& registry, const platform::FileOps& file
 }
 
 }  // namespace
+
+std::string localRootBeside(std::string_view roamingRoot) {
+  const auto folded = platform::foldCase(roamingRoot);
+  const auto at = folded.find("\\ROAMING\\");
+  // Positions carry over only while folding kept every byte count.
+  if (at == std::string::npos || folded.size() != roamingRoot.size()) return {};
+  return std::string(roamingRoot.substr(0, at)) + "\\Local\\" + std::string(roamingRoot.substr(at + 9));
+}
 
 bool isServiceAccount(std::string_view sid) {
   for (const char* own : {"S-1-5-18", "S-1-5-19", "S-1-5-20", ".DEFAULT"}) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "browsers/discovery_context.h"
@@ -14,6 +15,10 @@ namespace kv::browsers {
 // True for the SIDs of Windows' own service accounts and the default
 // user, whose hives hold no browser profiles of a person.
 bool isServiceAccount(std::string_view sid);
+
+// The local root beside a roaming one: the first "\Roaming\" (in any
+// case) becomes "\Local\"; empty when there is none.
+std::string localRootBeside(std::string_view roamingRoot);
 
 // Every user profile of the target but the service accounts, with their
 // roots looked up in their hive (shell folders, environment, GDI+ key),

@@ -2,9 +2,11 @@
 
 #include <array>
 #include <map>
+#include <optional>
 
 #include "browsers/file_version.h"
 #include "browsers/mozilla_discovery.h"
+#include "config/ini_file.h"
 #include "platform/reg_types.h"
 #include "platform/text_codec.h"
 
@@ -12,6 +14,9 @@ namespace kv::browsers {
 namespace {
 
 using platform::RegRoot;
+
+// Opera's settings files are small.
+constexpr std::uint64_t kMaxSettingsFile = 4ull << 20;
 
 constexpr std::array<std::string_view, 7> kVersionFolders{
     "Opera\\Opera\\profile\\",   "Opera\\Opera7\\profile\\",  "Opera\\Opera75\\profile\\",
@@ -52,6 +57,42 @@ std::string parentFolder(const std::string& folder) {
   return cut == std::string::npos ? folder : folder.substr(0, cut + 1);
 }
 
+// The program's folder as the settings name it: the skin or toolbar file
+// lies below it, in "skin\" or "defaults\".
+std::optional<std::string> programFolderFromSettings(const DiscoveryContext& context, const std::string& folder) {
+  for (const char* name : {"opera6.ini", "opera.ini"}) {
+    const auto bytes = context.files.readFile(folder + name, kMaxSettingsFile);
+    if (!bytes) continue;
+    const auto settings = config::IniFile::parse(std::string(bytes.value().begin(), bytes.value().end()));
+    struct Setting {
+      const char* key;
+      const char* below;
+    };
+    for (const auto setting : {Setting{"Button Set", "skin"}, Setting{"Toolbar Configuration", "defaults"}}) {
+      const auto value = settings.read("User Prefs", setting.key);
+      if (!value || value->empty()) continue;
+      const auto at = platform::foldCase(*value).find(platform::foldCase(setting.below));
+      const auto cut = at == std::string::npos ? value->rfind('\\') : value->rfind('\\', at);
+      if (cut != std::string::npos) return value->substr(0, cut + 1);
+    }
+    return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// The program lies in the profile folder, where its settings say, or, for
+// "...\profile\", above it.
+std::string operaVersion(const DiscoveryContext& context, const std::string& folder) {
+  std::vector<std::string> places{folder};
+  if (auto named = programFolderFromSettings(context, folder)) places.push_back(*named);
+  places.push_back(parentFolder(folder));
+  for (const auto& place : places) {
+    auto version = fileVersionText(context.files, place + "Opera.exe");
+    if (!version.empty()) return version;
+  }
+  return {};
+}
+
 void setStores(const DiscoveryContext& context, TBrowserProfile& profile) {
   const auto& at = profile.ProfileLocation;
   profile.StorePath[ctCache] = at + "Cache4\\";
@@ -67,7 +108,7 @@ void setStores(const DiscoveryContext& context, TBrowserProfile& profile) {
 
 TBrowserType operaType(const DiscoveryContext& context, const std::string& folder) {
   const auto folded = platform::foldCase(folder);
-  for (const char* marker : {"opera7", "opera8", "opera9"}) {
+  for (const char* marker : {"OPERA7", "OPERA8", "OPERA9"}) {
     if (folded.find(marker) != std::string::npos) return bOpera7;
   }
   return context.exists(folder + "opera6.ini") || context.exists(folder + "operadef6.ini") ? bOpera7 : bOpera;
@@ -119,9 +160,7 @@ void discoverOperaProfiles(const DiscoveryContext& context) {
     profile.BrowserType = operaType(context, candidate.folder);
     profile.ProfileName = candidate.owner;
     profile.ProfileLocation = candidate.folder;
-    // The program lies in the profile folder or, for "...\profile\", above it.
-    profile.Version = fileVersionText(context.files, candidate.folder + "Opera.exe");
-    if (profile.Version.empty()) profile.Version = fileVersionText(context.files, parentFolder(candidate.folder) + "Opera.exe");
+    profile.Version = operaVersion(context, candidate.folder);
     setStores(context, profile);
     if (context.add(std::move(profile))) context.note("+ Added profile in " + candidate.folder + ".");
   }

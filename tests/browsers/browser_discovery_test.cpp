@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "browsers/browser_manager.h"
+#include "browsers/browser_users.h"
 #include "platform/hex_text.h"
 #include "platform/windows_target.h"
 #include "support/built_installations.h"
@@ -67,6 +68,11 @@ TEST(BrowserDiscovery, FindsEveryProfileOfEveryUser) {
       {"C:\\Program Files\\Opera\\profile\\", "Opera 7+: Alice", "C:\\Program Files\\Opera\\profile\\cookies4.dat",
        "C:\\Program Files\\Opera\\profile\\global.dat", "C:\\Program Files\\Opera\\profile\\Cache4\\",
        ProfileVersionTag::unknown},
+      // Opera 7 and later, told by the folder's name.
+      {alice + "Roaming\\Opera\\Opera9\\profile\\", "Opera 7+: Alice",
+       alice + "Roaming\\Opera\\Opera9\\profile\\cookies4.dat",
+       alice + "Roaming\\Opera\\Opera9\\profile\\global_history.dat",
+       alice + "Roaming\\Opera\\Opera9\\profile\\Cache4\\", ProfileVersionTag::unknown},
       {bob + "Roaming\\Opera\\Opera\\profile\\", "Opera 4+: Bob", bob + "Roaming\\Opera\\Opera\\profile\\cookies4.dat",
        bob + "Roaming\\Opera\\Opera\\profile\\global_history.dat", bob + "Roaming\\Opera\\Opera\\profile\\Cache4\\",
        ProfileVersionTag::unknown},
@@ -234,6 +240,11 @@ TEST(BrowserDiscovery, VersionsComeFromTheProgramFiles) {
   };
   place(image.root() / "Users/Alice/AppData/Local/Google/Chrome/Application/chrome.exe");
   place(image.root() / "Program Files/Opera/Opera.exe");
+  // Bob's settings name the program's folder through the skin they use.
+  place(image.root() / "Apps/Opera 9/Opera.exe");
+  const auto settings = image.root() / "Users/Bob/AppData/Roaming/Opera/Opera/profile/opera.ini";
+  std::filesystem::remove(settings);
+  std::ofstream(settings) << "[User Prefs]\r\nButton Set=C:\\Apps\\Opera 9\\skin\\standard_skin.zip\r\n";
   const auto target = image.open();
   const TBrowserManager manager(target, {bChrome, bOpera, bOpera7});
   const auto* chrome =
@@ -243,6 +254,9 @@ TEST(BrowserDiscovery, VersionsComeFromTheProgramFiles) {
   EXPECT_EQ(chrome->ProfileCaption(true), "Chrome (1.2.3.4): Alice (Default)");
   EXPECT_EQ(chrome->ProfileCaption(false), "Chrome: Alice (Default)");
   EXPECT_EQ(opera->ProfileCaption(true), "Opera 7+ (1.2.3.4): Alice");
+  const auto* bob = profileAt(manager, "C:\\Users\\Bob\\AppData\\Roaming\\Opera\\Opera\\profile\\");
+  ASSERT_NE(bob, nullptr);
+  EXPECT_EQ(bob->ProfileCaption(true), "Opera 4+ (1.2.3.4): Bob");
 
   // Looking for the Opera program itself, folders qualify by the program
   // rather than by their settings.
@@ -250,6 +264,19 @@ TEST(BrowserDiscovery, VersionsComeFromTheProgramFiles) {
   ASSERT_EQ(application.FProfiles().size(), 1u);
   EXPECT_EQ(application.FProfiles()[0].ProfileLocation, "C:\\Program Files\\Opera\\");
   EXPECT_EQ(application.FProfiles()[0].BrowserType, bOpera);
+}
+
+TEST(BrowserDiscovery, LocalRootBesideTheRoamingOne) {
+  struct Case {
+    const char* roaming;
+    const char* local;
+  };
+  const Case cases[] = {
+      {"C:\\Users\\Bob\\AppData\\Roaming\\", "C:\\Users\\Bob\\AppData\\Local\\"},
+      {"D:\\profiles\\bob\\ROAMING\\x\\", "D:\\profiles\\bob\\Local\\x\\"},
+      {"C:\\Documents and Settings\\Bob\\Application Data\\", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(localRootBeside(c.roaming), c.local) << c.roaming;
 }
 
 TEST(BrowserDiscovery, AnEmptySetFindsNothingAndLogsNothing) {
