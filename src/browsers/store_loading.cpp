@@ -173,7 +173,11 @@ struct Loader {
     }
     auto tree = std::move(root).value();
     for (std::size_t i = 0; i < tree.domainCount(); ++i) operaDomain(tree.domain(i), path);
-    if (!tree.complete()) faults.push_back("Cannot read all of " + path + ": it holds records not understood");
+    if (!tree.recognised()) {
+      faults.push_back("Cannot read " + path + ": no Opera cookie file of a known version");
+    } else if (!tree.complete()) {
+      faults.push_back("Cannot read all of " + path + ": it holds records not understood");
+    }
   }
 
   void operaCache() {
@@ -194,7 +198,11 @@ struct Loader {
       item.Expires = zone.localFromUnix(entry.expires());
       profile.StoreItems[ctCache].items().push_back(std::move(item));
     }
-    if (!index.value().complete()) faults.push_back("Cannot read all of " + path + ": it holds records not understood");
+    if (!index.value().recognised()) {
+      faults.push_back("Cannot read " + path + ": no Opera cache index of a known version");
+    } else if (!index.value().complete()) {
+      faults.push_back("Cannot read all of " + path + ": it holds records not understood");
+    }
   }
 };
 
