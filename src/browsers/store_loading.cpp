@@ -6,6 +6,7 @@
 #include "browsers/chromium_bookmarks.h"
 #include "browsers/discovery_context.h"
 #include "browsers/ie_cache_index.h"
+#include "browsers/ie_favorites.h"
 #include "browsers/mozilla_prefs.h"
 #include "browsers/netscape_text_stores.h"
 #include "browsers/opera_files.h"
@@ -230,6 +231,7 @@ void loadStores(const platform::FileOps& files, const TargetTimeZone& zone, TBro
       loader.ieIndex(ctCache, "Content.IE5\\");
       loader.ieIndex(ctCookies, "");
       loader.ieIndex(ctHistory, "History.IE5\\");
+      profile.StoreItems[ctBookmarks].items() = readIeFavorites(files, profile.StorePath[ctBookmarks], zone);
       break;
     default:
       if (!MozillaFamilySet.has(profile.BrowserType)) break;

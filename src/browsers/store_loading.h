@@ -1,9 +1,10 @@
 // Fills a profile's stores from the browser's files, for the store formats
-// read so far: Internet Explorer's URL cache indexes, the SQLite stores of Firefox and the Chromium family, the
-// Mozilla family's prefs.js, cookies.txt and bookmarks.html, and Opera's
-// cookie file, cache index, history, hotlist and home page. A store whose file is missing stays
-// empty; a store that cannot be read keeps what was read before the fault,
-// and the fault is noted.
+// read so far: Internet Explorer's URL cache indexes and favorites, the
+// SQLite stores of Firefox and the Chromium family, the Mozilla family's
+// prefs.js, cookies.txt and bookmarks.html, and Opera's cookie file, cache
+// index, history, hotlist and home page. A store whose file is missing
+// stays empty; a store that cannot be read keeps what was read before the
+// fault, and the fault is noted.
 #pragma once
 
 #include <string>

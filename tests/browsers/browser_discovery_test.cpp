@@ -212,6 +212,14 @@ TEST(BrowserDiscovery, LoadsTheStoresOfEveryProfile) {
   EXPECT_EQ(first.Path, "http://static-hp-neu.s-msn.com/sc/54/4f1880.ico");
   EXPECT_EQ(first.CacheFile, alice + "Local\\Microsoft\\Windows\\Temporary Internet Files\\Content.IE5\\ENG3X4ZR\\4f1880[1].ico");
 
+  // Favorites: internet shortcuts only, with the subfolder they lie in.
+  const auto& favorites = ie->StoreItems[ctBookmarks].items();
+  ASSERT_EQ(favorites.size(), 2u);
+  EXPECT_EQ(ie->ItemCaption(favorites[0], ctBookmarks), "Home (http://home.test/)");
+  EXPECT_EQ(favorites[0].Path, "");
+  EXPECT_EQ(favorites[1].Host, "http://tracker.test/");
+  EXPECT_EQ(favorites[1].Path, "\\Links");
+
   // The start pages of prefs.js, every one listed.
   const auto& pages = fox->StoreItems[ctPages].items();
   ASSERT_EQ(pages.size(), 4u);
