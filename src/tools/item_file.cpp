@@ -143,14 +143,19 @@ std::string ItemFileResolver::CommandLineFile(std::string_view commandLine, std:
 }
 
 std::string ItemFileResolver::ResolveItemFile(std::string_view stored, std::string_view context) const {
-  std::string text(stored);
+  std::string text = withoutPrefix(stored, "\\??\\");
   if (files_.fileExists(text)) return text;
+  // The library of a rundll32 line is looked for like any stored name.
   if (auto library = rundllLibrary(text)) {
     if (files_.fileExists(*library)) return *library;
+    text = std::move(*library);
   }
-  text = withoutPrefix(text, "\\??\\");
+  const std::size_t length = text.size();
   text = withoutPrefix(text, "%SystemRoot%");
   text = withoutPrefix(text, "\\SystemRoot\\");
+  // A name given below the Windows folder stays a full path there when the
+  // file is missing, rather than a bare relative name.
+  const bool inWindows = text.size() != length;
   if (startsWithNoCase(text, "\\System32\\")) text.erase(0, 1);
   bool programFolder = false;
   if (startsWithNoCase(text, "%ProgramFiles%")) {
@@ -167,7 +172,7 @@ std::string ItemFileResolver::ResolveItemFile(std::string_view stored, std::stri
       if (files_.fileExists(collapsedBackslashes(fallback + "\\" + text))) candidates.push_back(fallback + "\\" + text);
     }
   }
-  std::string chosen = text;
+  std::string chosen = inWindows ? windowsFolder_ + "\\" + text : text;
   const auto pe = platform::foldCase(context).find("pe_");
   const char drive = pe != std::string::npos && pe + 3 < context.size() ? context[pe + 3] : windowsFolder_.front();
   for (const std::string& candidate : candidates)

@@ -31,6 +31,8 @@ class ItemFileResolver {
   // for below the Windows folder, then the system (or program files)
   // folder. `context` is the key the text was read from: a key of a further
   // installation ("PE_D_...") keeps the choice on that installation's drive.
+  // When no file is found the cleaned text stays, below the Windows folder
+  // when it named that folder.
   std::string ResolveItemFile(std::string_view stored, std::string_view context) const;
 
  private:

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -23,8 +24,14 @@ inline constexpr const char* kBen = "S-1-5-21-7000000001-7000000002-7000000003-1
 
 class ToolsInstallation {
  public:
-  explicit ToolsInstallation(const std::string& name) {
+  // `plant` may put files (real hives) into the copy before it is opened.
+  explicit ToolsInstallation(const std::string& name,
+                             const std::function<void(const fs::path& drive, const fs::path& work)>& plant = {}) {
     kv::test::copyBuiltInstallation(kv::test::imageDescription(name), drive());
+    if (plant) {
+      fs::create_directories(dir_.path() / "work");
+      plant(drive(), dir_.path() / "work");
+    }
     reopen();
   }
   fs::path drive() const { return dir_.path() / "C"; }
