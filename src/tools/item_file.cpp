@@ -1,5 +1,6 @@
 #include "tools/item_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <optional>
 
@@ -29,6 +30,14 @@ const std::string* findVariable(const std::map<std::string, std::string>& env, s
   for (const auto& [key, value] : env)
     if (equalsNoCase(key, name)) return &value;
   return nullptr;
+}
+
+// Where `needle` (ASCII) first occurs in `text` without regard to case.
+std::size_t findNoCase(std::string_view text, std::string_view needle) {
+  const auto at = std::search(text.begin(), text.end(), needle.begin(), needle.end(), [](char a, char b) {
+    return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+  });
+  return at == text.end() ? std::string_view::npos : static_cast<std::size_t>(at - text.begin());
 }
 
 // %NAME% replaced by its value; an unknown name stays as written.
@@ -78,8 +87,7 @@ std::vector<std::string> programCandidates(const std::string& text) {
     return out;
   }
   if (auto library = rundllLibrary(text)) out.push_back(*library);
-  const std::string folded = platform::foldCase(text);
-  if (const auto exe = folded.find(".exe"); exe != std::string::npos) out.push_back(text.substr(0, exe + 4));
+  if (const auto exe = findNoCase(text, ".exe"); exe != std::string::npos) out.push_back(text.substr(0, exe + 4));
   for (std::size_t blank = text.find(' '); blank != std::string::npos; blank = text.find(' ', blank + 1)) {
     out.push_back(text.substr(0, blank));
     out.push_back(text.substr(0, blank) + ".exe");
@@ -173,7 +181,7 @@ std::string ItemFileResolver::ResolveItemFile(std::string_view stored, std::stri
     }
   }
   std::string chosen = inWindows ? windowsFolder_ + "\\" + text : text;
-  const auto pe = platform::foldCase(context).find("pe_");
+  const auto pe = findNoCase(context, "PE_");
   const char drive = pe != std::string::npos && pe + 3 < context.size() ? context[pe + 3] : windowsFolder_.front();
   for (const std::string& candidate : candidates)
     if (std::toupper(static_cast<unsigned char>(candidate.front())) == std::toupper(static_cast<unsigned char>(drive)))

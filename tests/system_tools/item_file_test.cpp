@@ -50,6 +50,8 @@ TEST_F(ItemFileTest, CommandLinesResolveToTheProgramTheyStart) {
            // Found through the target's PATH ("C:\Tools" is in it).
            {"alt.exe -x", "C:\\Tools\\alt.exe"},
            {"C:\\Gone\\ghost.exe /run", "C:\\Gone\\ghost.exe"},
+           // Missing: the program up to ".exe", not the text up to the first blank.
+           {"C:\\Program Files\\Gone App\\Gone.EXE /x", "C:\\Program Files\\Gone App\\Gone.EXE"},
            {"Z:\\far.exe /x", "Z:\\far.exe"},
        }) {
     EXPECT_EQ(resolver_.CommandLineFile(c.stored), c.file) << c.stored;
