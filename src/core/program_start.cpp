@@ -39,8 +39,9 @@ constexpr const char* kUsage =
     "  /listbackups                        list the backups of the recovery folder\n"
     "  /restorebackups --backup=NAME...    restore backups (an archive name, \"all\" or \"old\")\n"
     "  /purgebackups --backup=NAME...      delete backups\n"
-    "  /systemreport [--out=FILE]          the startup entries and Winsock providers, with their files\n"
-    "  /startuplist /winsocklist [--out=FILE]  one list, tab-separated\n";
+    "  /systemreport [--out=FILE]          startup entries, browser helpers, ActiveX controls and Winsock\n"
+    "                                      providers, with size and MD5 of their files\n"
+    "  /startuplist /bholist /activexlist /winsocklist [--out=FILE]  one list, tab-separated\n";
 
 // Folders of the data folder that the backup and recovery steps need.
 constexpr std::array kStartFolders{kBackupsFolder, kRecoveryFolder};

@@ -14,11 +14,14 @@ constexpr std::array kCommandSwitches{
     CommandSwitch<ToolCommand>{"systemreport", ToolCommand::SystemReport},
     CommandSwitch<ToolCommand>{"startuplist", ToolCommand::StartupList},
     CommandSwitch<ToolCommand>{"winsocklist", ToolCommand::WinsockList},
+    CommandSwitch<ToolCommand>{"bholist", ToolCommand::BhoList},
+    CommandSwitch<ToolCommand>{"activexlist", ToolCommand::ActiveXList},
 };
 
 std::vector<std::string> linesOf(ToolCommand command, tools::TargetFiles& files) {
   tools::TStartupList startup(files);
   tools::TLSPList winsock(files, nullptr);
+  tools::TCLSIDManager helpers(files, nullptr);
   // The report never invents entries for places that are not there.
   startup.StoreEmptyData = false;
   switch (command) {
@@ -28,10 +31,17 @@ std::vector<std::string> linesOf(ToolCommand command, tools::TargetFiles& files)
     case ToolCommand::WinsockList:
       winsock.Refresh();
       return tools::WinsockListRows(winsock, files);
+    case ToolCommand::BhoList:
+      helpers.Refresh();
+      return tools::BhoListRows(helpers.BHOs(), files);
+    case ToolCommand::ActiveXList:
+      helpers.Refresh();
+      return tools::ActiveXListRows(helpers.DPFs(), files);
     case ToolCommand::SystemReport:
       startup.Refresh(tools::AllStartupLocations());
+      helpers.Refresh();
       winsock.Refresh();
-      return tools::SystemReportLines(files, {&startup, &winsock}, true);
+      return tools::SystemReportLines(files, {&startup, &helpers.BHOs(), &helpers.DPFs(), &winsock}, true);
   }
   return {};
 }
@@ -39,7 +49,7 @@ std::vector<std::string> linesOf(ToolCommand command, tools::TargetFiles& files)
 }  // namespace
 
 std::optional<ToolCommand> toolCommandFrom(const CommandLine& commandLine) {
-  return oneSwitchOf(commandLine, kCommandSwitches, "give only one of /systemreport, /startuplist and /winsocklist");
+  return oneSwitchOf(commandLine, kCommandSwitches, "give only one of /systemreport, /startuplist, /winsocklist, /bholist and /activexlist");
 }
 
 int runToolCommand(Session& s, ToolCommand command, const HostOptions& options, std::ostream& out,

@@ -1,8 +1,9 @@
 // The system tools without a window, for rescue work from a shell:
-// "/systemreport" writes the system report (the startup entries and the
-// Winsock providers with size and MD5 of every file they name),
-// "/startuplist" and "/winsocklist" a tab-separated export of one list;
-// each to "--out=FILE", or to standard output without it.
+// "/systemreport" writes the system report (the startup entries, browser
+// helper objects, ActiveX controls and Winsock providers with size and MD5
+// of every file they name), "/startuplist", "/bholist", "/activexlist" and
+// "/winsocklist" a tab-separated export of one list; each to "--out=FILE",
+// or to standard output without it.
 #pragma once
 
 #include <optional>
@@ -13,7 +14,7 @@
 
 namespace kv::core {
 
-enum class ToolCommand { SystemReport, StartupList, WinsockList };
+enum class ToolCommand { SystemReport, StartupList, WinsockList, BhoList, ActiveXList };
 
 // The one tool switch given; nullopt for none. Throws CommandLineError when
 // several are given.

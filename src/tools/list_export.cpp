@@ -54,6 +54,32 @@ std::vector<std::string> WinsockListRows(const TLSPList& list, const TargetFiles
   return rows;
 }
 
+std::vector<std::string> BhoListRows(const TBHOList& list, const TargetFiles& files) {
+  std::vector<std::string> rows{
+      row({"CLSID", "Name", "View", "Enabled", "BHO name", "CLSID name", "Library", "File", "File state", "Key"})};
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    const TBHOItem& item = list[i];
+    const std::string file = item.CompleteFilename(files);
+    rows.push_back(row({item.CLSID, item.Caption(), item.ViewMark, item.Enabled ? "yes" : "no", item.BHOCaption,
+                        item.CLSIDCaption, item.Filename, file, std::string(PathStateName(files.fileState(file))),
+                        item.RegistryKey + "\\" + item.CLSID}));
+  }
+  return rows;
+}
+
+std::vector<std::string> ActiveXListRows(const TDPFList& list, const TargetFiles& files) {
+  std::vector<std::string> rows{row({"CLSID", "Name", "View", "Enabled", "Codebase", "Installer", "Library", "File",
+                                     "File state", "Key"})};
+  for (std::size_t i = 0; i < list.Count(); ++i) {
+    const TDPFItem& item = list[i];
+    const std::string file = item.CompleteFilename(files);
+    rows.push_back(row({item.CLSID, item.Caption(), item.ViewMark, item.Enabled ? "yes" : "no", item.Codebase,
+                        item.InstallerFile, item.Filename, file, std::string(PathStateName(files.fileState(file))),
+                        item.OwnKey()}));
+  }
+  return rows;
+}
+
 std::vector<std::string> SystemReportLines(TargetFiles& files, const std::vector<const TSystemLogCollection*>& lists,
                                            bool skipHarmless) {
   const platform::WindowsTarget& target = files.target();

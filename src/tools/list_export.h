@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/clsid_lists.h"
 #include "tools/startup_list.h"
 #include "tools/winsock_list.h"
 
@@ -14,6 +15,8 @@ namespace kv::tools {
 
 std::vector<std::string> StartupListRows(const TStartupList& list);
 std::vector<std::string> WinsockListRows(const TLSPList& list, const TargetFiles& files);
+std::vector<std::string> BhoListRows(const TBHOList& list, const TargetFiles& files);
+std::vector<std::string> ActiveXListRows(const TDPFList& list, const TargetFiles& files);
 
 // "exists", "missing" or "unknown" (a drive or share this run cannot see).
 std::string_view PathStateName(platform::PathState state);

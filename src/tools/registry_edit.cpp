@@ -46,13 +46,34 @@ ToolChange RegistryEdit::Commit(const std::function<void()>& change) {
   return result_;
 }
 
-void RegistryEdit::CopyKeyTree(const RegistryPlace& from, const RegistryPlace& to) {
+ToolChange RegistryEdit::MoveKey(const RegistryPlace& from, const RegistryPlace& to, const std::string& what) {
+  platform::Registry& registry = target_.registry();
+  if (!registry.keyExists(from.root, from.key, from.view)) return ToolChange::Refused(from.key + " is no longer there");
+  if (registry.keyExists(to.root, to.key, to.view))
+    return ToolChange::Refused(to.key + " already exists; nothing was moved");
+  if (auto why = WriteRefusal(from); !why.empty()) return ToolChange::Refused(why);
+  if (!Backup(from, nullptr, what)) return result_;
+  return Commit([&] {
+    copyKeyTree(from, to);
+    registry.deleteKey(from.root, from.key, from.view);
+  });
+}
+
+ToolChange RegistryEdit::DeleteKey(const RegistryPlace& place, const std::string& what) {
+  platform::Registry& registry = target_.registry();
+  if (!registry.keyExists(place.root, place.key, place.view)) return ToolChange::Refused(place.key + " is no longer there");
+  if (auto why = WriteRefusal(place); !why.empty()) return ToolChange::Refused(why);
+  if (!Backup(place, nullptr, what)) return result_;
+  return Commit([&] { registry.deleteKey(place.root, place.key, place.view); });
+}
+
+void RegistryEdit::copyKeyTree(const RegistryPlace& from, const RegistryPlace& to) {
   platform::Registry& registry = target_.registry();
   registry.createKey(to.root, to.key, to.view);
   for (const platform::RegValue& value : registry.values(from.root, from.key, from.view))
     registry.setValue(to.root, to.key, value, to.view);
   for (const std::string& subkey : registry.subkeys(from.root, from.key, from.view))
-    CopyKeyTree({from.root, from.key + "\\" + subkey, from.view}, {to.root, to.key + "\\" + subkey, to.view});
+    copyKeyTree({from.root, from.key + "\\" + subkey, from.view}, {to.root, to.key + "\\" + subkey, to.view});
 }
 
 }  // namespace kv::tools

@@ -56,13 +56,18 @@ class RegistryEdit {
   // or a change that throws leaves it undone as far as the files go.
   ToolChange Commit(const std::function<void()>& change);
 
-  // Copies a key with all its values and subkeys to `to` (which must not
-  // exist yet).
-  void CopyKeyTree(const RegistryPlace& from, const RegistryPlace& to);
+  // Moves a key with all its values and subkeys to `to`, backed up first;
+  // refused when the key is gone or `to` exists. `what` names it in the
+  // backup.
+  ToolChange MoveKey(const RegistryPlace& from, const RegistryPlace& to, const std::string& what);
+  // Deletes a key with its subkeys, backed up first.
+  ToolChange DeleteKey(const RegistryPlace& place, const std::string& what);
 
   ToolChange& Result() { return result_; }
 
  private:
+  void copyKeyTree(const RegistryPlace& from, const RegistryPlace& to);
+
   platform::WindowsTarget& target_;
   ToolBackups backups_;
   std::string product_;

@@ -118,22 +118,12 @@ ToolChange TStartupChanges::moveRunValue(TStartupItem& item, TStartupStatus to) 
 
 ToolChange TStartupChanges::moveNotifyKey(TStartupItem& item, TStartupStatus to) {
   RegistryEdit change = edit(item, to == ssActive ? "Enabling" : "Disabling");
-  platform::Registry& registry = change.Registry();
   const std::string parent = item.Temp.substr(0, item.Temp.rfind('\\'));
   const std::string prefix = parent.substr(0, parent.size() - (item.Status == ssActive ? kNotifyKey.size()
                                                                                       : kNotifyDisabledKey.size()));
-  const RegistryPlace from = placeOf(item, item.Temp);
   const RegistryPlace dest =
       placeOf(item, prefix + std::string(to == ssActive ? kNotifyKey : kNotifyDisabledKey) + "\\" + item.Value);
-  if (!registry.keyExists(from.root, from.key, from.view)) return ToolChange::Refused(from.key + " is gone");
-  if (registry.keyExists(dest.root, dest.key, dest.view))
-    return ToolChange::Refused(dest.key + " already exists; nothing was moved");
-  if (auto why = change.WriteRefusal(from); !why.empty()) return ToolChange::Refused(why);
-  if (!change.Backup(from, nullptr, "Startup entry")) return change.Result();
-  ToolChange result = change.Commit([&] {
-    change.CopyKeyTree(from, dest);
-    registry.deleteKey(from.root, from.key, from.view);
-  });
+  ToolChange result = change.MoveKey(placeOf(item, item.Temp), dest, "Startup entry");
   if (result.done) {
     item.Status = to;
     item.Temp = dest.key;

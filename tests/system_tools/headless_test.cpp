@@ -60,6 +60,9 @@ TEST_F(HeadlessToolsTest, SystemReportListsTheInfectionsAutorunEntriesWithSizeAn
                                "    MD5: " + md5(funbar) + "\n";
   EXPECT_NE(text.find(expected), std::string::npos) << text;
   EXPECT_NE(text.find("Located: HK_CU:Run, FunBarTray"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nBrowser helper object list\n{D0D0D0D0-1234-4321-ABCD-00000000F00B} ("), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nActiveX list\n"), std::string::npos);
   EXPECT_NE(text.find("\nStartup entries list\n"), std::string::npos);
   EXPECT_NE(text.find("\nWinsock Layered Service Provider list\n"), std::string::npos);
 }
