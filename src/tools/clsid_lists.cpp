@@ -5,6 +5,7 @@
 #include "platform/text_codec.h"
 #include "tools/item_file.h"
 #include "tools/registry_places.h"
+#include "tools/resource_caption.h"
 
 namespace kv::tools {
 namespace {
@@ -143,6 +144,12 @@ void TCLSIDManager::Refresh() {
   const platform::WindowsTarget& target = files_.target();
   const platform::Registry& registry = target.registry();
   const scan::RegistryScope scope = scopeOf(target);
+  ItemFileResolver resolver(files_);
+  const auto resolveCaption = [&](TCLSIDEntry& item) {
+    const std::string caption = item.Caption();
+    if (std::string resolved = ResolveCaption(caption, resolver, files_); resolved != caption)
+      item.ResolvedCaption = std::move(resolved);
+  };
   const auto fillClass = [&](TCLSIDEntry& item, const scan::RegistryLocation& at) -> std::optional<platform::RegValue> {
     item.CLSIDCaption = stringOf(registry, at, item.ClassKey()).value_or("");
     auto library = registry.value(at.root, item.ClassKey() + "\\InprocServer32", "", at.view);
@@ -167,6 +174,7 @@ void TCLSIDManager::Refresh() {
       item->FilenameType = library ? library->type : platform::REG_SZ_T;
       item->Enabled = library && item->UnmarkedFilename().size() == item->Filename.size();
       item->CLSIDDBInfo = database_ ? database_->Find(clsid) : nullptr;
+      resolveCaption(*item);
       bhos_.Add(std::move(item));
     }
   }
@@ -190,6 +198,7 @@ void TCLSIDManager::Refresh() {
         item->InstallerFile = stringOf(registry, at, own + "\\DownloadInformation", "INF").value_or("");
         fillClass(*item, at);
         item->CLSIDDBInfo = database_ ? database_->Find(clsid) : nullptr;
+        resolveCaption(*item);
         dpfs_.Add(std::move(item));
       }
     }

@@ -26,6 +26,9 @@ class TCLSIDEntry : public TSystemLogItem {
  public:
   std::string CLSID;
   std::string CLSIDCaption;
+  // The caption with a "@file,-id" string resource put in, kept for the
+  // entry's life; empty when the caption names none.
+  std::string ResolvedCaption;
   std::string RegistryKey;         // the list's key, with the installation prefix
   std::string RegistryKeyClasses;  // "\...SOFTWARE\Classes\CLSID"
   platform::RegView View = platform::RegView::View32;
@@ -50,7 +53,9 @@ class TBHOItem : public TCLSIDEntry {
   // The class key's "InprocServer32" default value as stored.
   std::uint32_t FilenameType = platform::REG_SZ_T;
 
-  std::string Caption() const override { return BHOCaption.empty() ? CLSIDCaption : BHOCaption; }
+  std::string Caption() const override {
+    return !ResolvedCaption.empty() ? ResolvedCaption : BHOCaption.empty() ? CLSIDCaption : BHOCaption;
+  }
   bool IsHarmless() const override;
   bool IsActive() const override { return Enabled; }
   std::string CompleteFilename(const TargetFiles& files) const override;
@@ -67,7 +72,9 @@ class TDPFItem : public TCLSIDEntry {
   std::string RegistryKeyDisabled;
   bool Enabled = true;
 
-  std::string Caption() const override { return DPFCaption.empty() ? CLSIDCaption : DPFCaption; }
+  std::string Caption() const override {
+    return !ResolvedCaption.empty() ? ResolvedCaption : DPFCaption.empty() ? CLSIDCaption : DPFCaption;
+  }
   bool IsActive() const override { return Enabled; }
   std::string CompleteFilename(const TargetFiles& files) const override;
   void ReportLines(std::vector<std::string>& out, TargetFiles& files) const override;

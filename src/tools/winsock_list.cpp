@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "scan/winsock_catalog.h"
+#include "tools/resource_caption.h"
 
 namespace kv::tools {
 
@@ -40,6 +41,7 @@ std::size_t TLSPList::Refresh() {
   const platform::WindowsTarget& target = files_.target();
   const scan::RegistryLocation parameters{platform::RegRoot::LocalMachine, std::string(kWinsockParameters),
                                           platform::RegView::View32};
+  ItemFileResolver resolver(files_);
   // Positions count within each of the four catalogues.
   int positions[2][2] = {};
   for (scan::WinsockProvider& provider :
@@ -48,7 +50,7 @@ std::size_t TLSPList::Refresh() {
     item->DriverType = provider.nameSpace ? TDriverType::dtNSProvider : TDriverType::dtProtocol;
     item->Catalog64 = provider.catalog64;
     item->IntID = positions[provider.nameSpace][provider.catalog64]++;
-    item->Description = std::move(provider.name);
+    item->Description = ResolveCaption(provider.name, resolver, files_);
     item->GUIDString = std::move(provider.providerId);
     item->Filename = std::move(provider.libraryPath);
     item->RegistryKey = std::string(kWinsockParameters) +
