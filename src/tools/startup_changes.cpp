@@ -2,6 +2,7 @@
 
 #include "fix/backup_item.h"
 #include "platform/shell_link.h"
+#include "tools/ini_lines.h"
 #include "platform/text_codec.h"
 #include "scan/shell_folders.h"
 
@@ -79,6 +80,17 @@ ToolChange TStartupChanges::SetEnabled(std::size_t index, bool enabled) {
     if (result.done) item.Status = ssActive;
     return result;
   }
+  if (const IniPlace* ini = IniPlaceOf(item.Location)) {
+    const std::string key = std::string(ini->key) + std::string(StatusSuffix(to));
+    ToolChange result = editIni(item, [&](std::string_view text) {
+      return RenameIniKey(text, ini->section, item.Value, key);
+    });
+    if (result.done) {
+      item.Status = to;
+      item.Value = key;
+    }
+    return result;
+  }
   switch (item.Location) {
     case slLocalStartup:
     case slUserStartup:
@@ -142,6 +154,26 @@ ToolChange TStartupChanges::renameLink(TStartupItem& item, TStartupStatus to) {
   return {true, {}, {}};
 }
 
+ToolChange TStartupChanges::editIni(const TStartupItem& item,
+                                    const std::function<std::optional<std::string>(std::string_view text)>& edit) {
+  const platform::FileOps files(target_.drives());
+  const auto bytes = files.readFile(item.Temp);
+  if (!bytes) return ToolChange::Refused(bytes.error().message());
+  const auto edited = edit(std::string_view(reinterpret_cast<const char*>(bytes.value().data()), bytes.value().size()));
+  if (!edited) return ToolChange::Refused(item.Temp + " has no key " + item.Value + " to change, or has the new one");
+  if (!target_.volumeRefusal().empty()) return ToolChange::Refused(target_.volumeRefusal());
+  fix::TBackupItem backup(target_, fix::TBackupItemKind::File, backups_.folder, "Changing " + item.DisplayName(),
+                          "Startup entry", backups_.password);
+  backup.Path = item.Temp;
+  const auto archive = backup.Backup();
+  if (!backup.Failure().empty())
+    return ToolChange::Refused("no backup could be made, nothing was changed: " + backup.Failure());
+  const auto written = files.replaceFile(item.Temp, *edited);
+  ToolChange result{written.ok(), written.ok() ? std::string() : written.error().message(), {}};
+  if (!archive.empty()) result.backups.push_back(archive);
+  return result;
+}
+
 ToolChange TStartupChanges::ChangeCommand(std::size_t index, const std::string& command) {
   TStartupItem& item = list_[index];
   if (item.Location == slLocalStartup || item.Location == slUserStartup) {
@@ -154,6 +186,14 @@ ToolChange TStartupChanges::ChangeCommand(std::size_t index, const std::string& 
     if (!written) return ToolChange::Refused(written.error().message());
     item.CommandLine = command;
     return {true, {}, {}};
+  }
+  if (const IniPlace* ini = IniPlaceOf(item.Location)) {
+    const std::string ansi = platform::utf8ToAnsi(command, target_.ansiCodePage());
+    ToolChange result = editIni(item, [&](std::string_view text) {
+      return SetIniValue(text, ini->section, item.Value, ansi);
+    });
+    if (result.done) item.CommandLine = command;
+    return result;
   }
   RegistryPlace place = placeOf(item, item.Temp);
   std::string valueName = item.Value;
@@ -181,7 +221,9 @@ ToolChange TStartupChanges::ChangeCommand(std::size_t index, const std::string& 
 ToolChange TStartupChanges::Delete(std::size_t index) {
   TStartupItem& item = list_[index];
   ToolChange result;
-  if (item.Location == slLocalStartup || item.Location == slUserStartup) {
+  if (const IniPlace* ini = IniPlaceOf(item.Location)) {
+    result = editIni(item, [&](std::string_view text) { return EraseIniKey(text, ini->section, item.Value); });
+  } else if (item.Location == slLocalStartup || item.Location == slUserStartup) {
     const std::string path = item.Temp + item.Value + (item.IsActive() ? "" : std::string(kDisabledLinkSuffix));
     fix::TBackupItem backup(target_, fix::TBackupItemKind::File, backups_.folder, "Deleting " + item.DisplayName(),
                             "Startup entry", backups_.password);

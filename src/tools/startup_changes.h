@@ -4,6 +4,8 @@
 // takes its new state only when the change was made.
 #pragma once
 
+#include <functional>
+#include <optional>
 #include <string>
 
 #include "tools/registry_edit.h"
@@ -55,6 +57,10 @@ class TStartupChanges {
   ToolChange moveRunValue(TStartupItem& item, TStartupStatus to);
   ToolChange moveNotifyKey(TStartupItem& item, TStartupStatus to);
   ToolChange renameLink(TStartupItem& item, TStartupStatus to);
+  // Backs the INI file up, applies `edit` to its text and writes it back;
+  // refused when `edit` finds nothing to change.
+  ToolChange editIni(const TStartupItem& item,
+                     const std::function<std::optional<std::string>(std::string_view text)>& edit);
 
   TStartupList& list_;
   platform::WindowsTarget& target_;

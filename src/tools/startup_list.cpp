@@ -5,6 +5,7 @@
 #include "platform/shell_link.h"
 #include "platform/text_codec.h"
 #include "scan/shell_folders.h"
+#include "tools/ini_lines.h"
 #include "tools/registry_places.h"
 
 namespace kv::tools {
@@ -104,6 +105,7 @@ std::size_t TStartupList::Refresh(const StartupLocationSet& locations) {
   readRunKeys();
   readStartupFolders();
   readDisabledStartup();
+  readIniFiles();
   readFixedPlaces(locations);
   return Count();
 }
@@ -192,6 +194,32 @@ void TStartupList::readDisabledStartup() {
       item.RegPrefix = place.prefix;
       item.ViewMark = place.viewMark;
       resolve(item, {});
+    }
+  }
+}
+
+void TStartupList::readIniFiles() {
+  const platform::WindowsTarget& target = files_.target();
+  for (const IniPlace& place : kIniPlaces) {
+    const std::string path = target.systemRoot() + "\\" + std::string(place.file);
+    const auto bytes = files_.ops().readFile(path);
+    if (!bytes) continue;
+    const std::string text = platform::ansiToUtf8(std::string(bytes.value().begin(), bytes.value().end()),
+                                                  target.ansiCodePage());
+    const auto values = IniSectionValues(text, place.section);
+    for (const TStartupStatus status : {ssActive, ssDisabled1}) {
+      const std::string key = std::string(place.key) + std::string(StatusSuffix(status));
+      for (const auto& [name, value] : values) {
+        if (!platform::equalsNoCase(name, key) || value.empty()) continue;
+        TStartupItem& item = add(place.location, status);
+        item.Value = name;
+        item.CommandLine = value;
+        item.RegPrefix = path;
+        item.Temp = path;
+        // The shell of system.ini is started by a system long gone; its
+        // command names no file worth a digest.
+        if (place.location != slSystemIniShell) resolve(item, {});
+      }
     }
   }
 }

@@ -85,6 +85,7 @@ class TStartupList : public TSystemLogCollection {
   void readRunKeys();
   void readStartupFolders();
   void readDisabledStartup();
+  void readIniFiles();
   void readFixedPlaces(const StartupLocationSet& locations);
   void readNotify();
   void resolve(TStartupItem& item, std::string_view sid);

@@ -51,6 +51,12 @@ const std::array<FixedPlace, 21> kFixedPlaces = {{
     {slUserFileExtensionHandler, true, FixedPlaceKind::Value, kExeOpen, ""},
 }};
 
+const IniPlace* IniPlaceOf(TStartupLocation location) {
+  for (const IniPlace& place : kIniPlaces)
+    if (place.location == location) return &place;
+  return nullptr;
+}
+
 std::string_view LocationString(TStartupLocation location) {
   return kLocationStrings.at(static_cast<std::size_t>(location));
 }

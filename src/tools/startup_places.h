@@ -58,4 +58,20 @@ inline constexpr std::string_view kNotifyDisabledKey =
 inline constexpr std::string_view kMsconfigStartupKey = "SOFTWARE\\Microsoft\\Shared Tools\\MSConfig\\startupfolder";
 extern const std::array<FixedPlace, 21> kFixedPlaces;
 
+// The places in the Windows folder's old INI files: the file, its section
+// and the key of the active entry ("-" appended for a disabled one).
+struct IniPlace {
+  TStartupLocation location;
+  std::string_view file;
+  std::string_view section;
+  std::string_view key;
+};
+inline constexpr std::array<IniPlace, 3> kIniPlaces = {{
+    {TStartupLocation::slWinIniLoad, "win.ini", "Windows", "Load"},
+    {TStartupLocation::slWinIniRun, "win.ini", "Windows", "Run"},
+    {TStartupLocation::slSystemIniShell, "system.ini", "Boot", "Shell"},
+}};
+// The INI place of an entry; nullptr for every other location.
+const IniPlace* IniPlaceOf(TStartupLocation location);
+
 }  // namespace kv::tools

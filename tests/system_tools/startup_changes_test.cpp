@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,25 @@ TEST_F(StartupChangesTest, NewRunValuesAreWrittenForAllUsersOrOneUserAndNeverOve
   reopen();
   EXPECT_NO_FATAL_FAILURE(indexOf("HK_LM:Run (32-bit)", "Fresh", TStartupStatus::ssActive));
   EXPECT_NO_FATAL_FAILURE(indexOf("HK_CU:RunServices", "Mine", TStartupStatus::ssActive));
+}
+
+TEST_F(StartupChangesTest, IniEntriesRenameTheirKeyKeepEveryOtherLineAndRefuseATakenName) {
+  const fs::path winIni = installation_.drive() / "Windows/win.ini";
+  ASSERT_TRUE(changes_->SetEnabled(indexOf("Win.ini", "Load", TStartupStatus::ssActive), false).done);
+  // "Run=" is there already, empty: enabling "run-" must not replace it.
+  const ToolChange clash = changes_->SetEnabled(indexOf("Win.ini", "run-", TStartupStatus::ssDisabled1), true);
+  EXPECT_FALSE(clash.done);
+  ASSERT_TRUE(changes_->Delete(indexOf("System.ini", "Shell", TStartupStatus::ssActive)).done);
+  EXPECT_EQ(archives(), 2u);
+  std::ifstream in(winIni, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(text, "; for 16-bit app support\r\n[fonts]\r\n[Windows]\r\nLoad-=C:\\Tools\\tool.exe\r\nRun=\r\n"
+                  "run-=C:\\Tools\\alt.exe\r\n[extensions]\r\nini=notepad.exe ^.ini\r\n");
+  std::ifstream system(installation_.drive() / "Windows/system.ini", std::ios::binary);
+  const std::string systemText((std::istreambuf_iterator<char>(system)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(systemText, "[Boot]\r\n[drivers]\r\nwave=mmdrv.dll\r\n");
+  reopen();
+  EXPECT_NO_FATAL_FAILURE(indexOf("Win.ini", "Load-", TStartupStatus::ssDisabled1));
 }
 
 TEST(LinkNameRefusal, NamesThatCouldLeaveTheStartupFolderOrAreNoFileNames) {

@@ -78,6 +78,13 @@ TEST_F(StartupListTest, ReadsEveryRunKeyOfBothViewsAndEveryUserWithTheFileOfEach
        PathState::Missing},
       {"WinLogon (64-bit)", "Evil", "", TStartupStatus::ssActive, "evil.dll", "C:\\Windows\\System32\\evil.dll",
        PathState::Exists},
+      // The old INI files; an empty "Run=" starts nothing.
+      {"Win.ini", "Load", "C:\\Windows\\win.ini", TStartupStatus::ssActive, "C:\\Tools\\tool.exe",
+       "C:\\Tools\\tool.exe", PathState::Exists},
+      {"Win.ini", "run-", "C:\\Windows\\win.ini", TStartupStatus::ssDisabled1, "C:\\Tools\\alt.exe",
+       "C:\\Tools\\alt.exe", PathState::Exists},
+      {"System.ini", "Shell", "C:\\Windows\\system.ini", TStartupStatus::ssActive, "explorer.exe", "",
+       PathState::Unknown},
   };
   for (const ExpectedEntry& e : expected) {
     SCOPED_TRACE(std::string(e.location) + " " + e.value);
