@@ -63,7 +63,7 @@ void TCLSIDEntry::SnapshotFields(std::vector<std::string>& out) const {
 }
 
 void TCLSIDEntry::FileAttributeLines(std::vector<std::string>& out, TargetFiles& files) const {
-  const std::string path = CompleteFilename(files);
+  const std::string& path = ItemFile(files);
   const std::size_t slash = path.rfind('\\');
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);

@@ -45,7 +45,7 @@ std::vector<std::string> WinsockListRows(const TLSPList& list, const TargetFiles
       row({"Type", "Catalogue", "Number", "Description", "GUID", "Library", "File", "File state", "Key"})};
   for (std::size_t i = 0; i < list.Count(); ++i) {
     const TLSPItem& item = list[i];
-    const std::string file = item.CompleteFilename(files);
+    const std::string& file = item.ItemFile(files);
     rows.push_back(row({item.DriverType == TDriverType::dtProtocol ? "Protocol" : "NS Provider",
                         item.Catalog64 ? "64-bit" : "32-bit", std::to_string(item.IntID + 1), item.Description,
                         item.GUIDString, item.Filename, file, std::string(PathStateName(files.fileState(file))),
@@ -59,7 +59,7 @@ std::vector<std::string> BhoListRows(const TBHOList& list, const TargetFiles& fi
       row({"CLSID", "Name", "View", "Enabled", "BHO name", "CLSID name", "Library", "File", "File state", "Key"})};
   for (std::size_t i = 0; i < list.Count(); ++i) {
     const TBHOItem& item = list[i];
-    const std::string file = item.CompleteFilename(files);
+    const std::string& file = item.ItemFile(files);
     rows.push_back(row({item.CLSID, item.Caption(), item.ViewMark, item.Enabled ? "yes" : "no", item.BHOCaption,
                         item.CLSIDCaption, item.Filename, file, std::string(PathStateName(files.fileState(file))),
                         item.RegistryKey + "\\" + item.CLSID}));
@@ -72,7 +72,7 @@ std::vector<std::string> ActiveXListRows(const TDPFList& list, const TargetFiles
                                      "File state", "Key"})};
   for (std::size_t i = 0; i < list.Count(); ++i) {
     const TDPFItem& item = list[i];
-    const std::string file = item.CompleteFilename(files);
+    const std::string& file = item.ItemFile(files);
     rows.push_back(row({item.CLSID, item.Caption(), item.ViewMark, item.Enabled ? "yes" : "no", item.Codebase,
                         item.InstallerFile, item.Filename, file, std::string(PathStateName(files.fileState(file))),
                         item.OwnKey()}));

@@ -6,13 +6,18 @@
 
 namespace kv::tools {
 
+const std::string& TSystemLogItem::ItemFile(const TargetFiles& files) const {
+  if (!file_) file_ = CompleteFilename(files);
+  return *file_;
+}
+
 std::int64_t TSystemLogItem::Filesize(TargetFiles& files) const {
-  if (!size_) size_ = static_cast<std::int64_t>(files.size(CompleteFilename(files)));
+  if (!size_) size_ = static_cast<std::int64_t>(files.size(ItemFile(files)));
   return *size_;
 }
 
 std::string TSystemLogItem::MD5(TargetFiles& files) const {
-  if (!md5_) md5_ = files.md5(CompleteFilename(files));
+  if (!md5_) md5_ = files.md5(ItemFile(files));
   return *md5_;
 }
 

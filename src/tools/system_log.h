@@ -35,10 +35,12 @@ class TSystemLogItem {
   virtual void ReportLines(std::vector<std::string>&, TargetFiles&) const {}
 
   // Computed once for the item's life.
+  const std::string& ItemFile(const TargetFiles& files) const;
   std::int64_t Filesize(TargetFiles& files) const;
   std::string MD5(TargetFiles& files) const;
 
  private:
+  mutable std::optional<std::string> file_;
   mutable std::optional<std::int64_t> size_;
   mutable std::optional<std::string> md5_;
 };
