@@ -14,14 +14,10 @@ namespace kv::core {
 
 namespace {
 
-struct CommandSwitch {
-  const char* name;
-  BackupCommand command;
-};
 constexpr std::array kCommandSwitches{
-    CommandSwitch{"listbackups", BackupCommand::List},
-    CommandSwitch{"restorebackups", BackupCommand::Restore},
-    CommandSwitch{"purgebackups", BackupCommand::Purge},
+    CommandSwitch<BackupCommand>{"listbackups", BackupCommand::List},
+    CommandSwitch<BackupCommand>{"restorebackups", BackupCommand::Restore},
+    CommandSwitch<BackupCommand>{"purgebackups", BackupCommand::Purge},
 };
 
 bool isDamaged(const std::vector<fix::DamagedBackup>& damaged, const std::string& name) {
@@ -65,12 +61,8 @@ std::vector<const fix::DamagedBackup*> selectDamaged(const std::vector<fix::Dama
 }  // namespace
 
 std::optional<BackupCommand> backupCommandFrom(const CommandLine& commandLine, const HostOptions& options) {
-  std::optional<BackupCommand> command;
-  for (const CommandSwitch& row : kCommandSwitches) {
-    if (!commandLine.hasSwitch(row.name)) continue;
-    if (command) throw CommandLineError("give only one of /listbackups, /restorebackups and /purgebackups");
-    command = row.command;
-  }
+  const std::optional<BackupCommand> command =
+      oneSwitchOf(commandLine, kCommandSwitches, "give only one of /listbackups, /restorebackups and /purgebackups");
   if (command && *command != BackupCommand::List && options.backups.empty())
     throw CommandLineError("/restorebackups and /purgebackups need --backup=NAME (an archive, \"all\" or \"old\")");
   return command;

@@ -52,6 +52,8 @@ HostOptions CommandLine::hostOptions() const {
       options.user = std::string(requireValue("user", *user));
     } else if (auto data = optionValue(arg, "data")) {
       options.data = std::filesystem::path(requireValue("data", *data));
+    } else if (auto file = optionValue(arg, "out")) {
+      options.out = std::filesystem::path(requireValue("out", *file));
     } else if (auto backup = optionValue(arg, "backup")) {
       options.backups.emplace_back(requireValue("backup", *backup));
     }

@@ -2,9 +2,11 @@
 // "-name"), compared without regard to case with nothing after the name, and
 // the options only the Linux build needs ("--target=PATH", "--drive=D:PATH",
 // "--user=NAME", "--data=PATH") and "--backup=NAME", which names the backups
-// the recovery switches act on. Anything else is ignored.
+// the recovery switches act on, and "--out=FILE", where a headless list or
+// report goes. Anything else is ignored.
 #pragma once
 
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -32,7 +34,19 @@ struct HostOptions {
   std::optional<std::filesystem::path> data;
   // Archive names, "all" or "old", in the order given.
   std::vector<std::string> backups;
+  // Where a headless list or report goes ("--out=FILE"); standard output
+  // when not given.
+  std::optional<std::filesystem::path> out;
   bool help = false;
+};
+
+class CommandLine;
+
+// A switch that asks for one command of a group ("/listbackups").
+template <typename Command>
+struct CommandSwitch {
+  const char* name;
+  Command command;
 };
 
 class CommandLine {
@@ -50,5 +64,19 @@ class CommandLine {
  private:
   std::vector<std::string> args_;
 };
+
+// The command of the one switch of `table` the command line gives; nullopt
+// for none. Throws CommandLineError(`several`) when it gives more than one.
+template <typename Command, std::size_t N>
+std::optional<Command> oneSwitchOf(const CommandLine& commandLine, const std::array<CommandSwitch<Command>, N>& table,
+                                   const char* several) {
+  std::optional<Command> command;
+  for (const CommandSwitch<Command>& row : table) {
+    if (!commandLine.hasSwitch(row.name)) continue;
+    if (command) throw CommandLineError(several);
+    command = row.command;
+  }
+  return command;
+}
 
 }  // namespace kv::core

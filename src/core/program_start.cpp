@@ -20,6 +20,7 @@
 #include "core/session_messages.h"
 #include "core/single_instance.h"
 #include "core/startup_sequence.h"
+#include "core/system_tools_commands.h"
 #include "core/target_choice.h"
 #include "core/unattended_scan.h"
 #include "platform/host_folders.h"
@@ -37,7 +38,10 @@ constexpr const char* kUsage =
     "  /autocheck /autofix /autoclose /autoupdate /autoimmunize ...  the unattended sequence\n"
     "  /listbackups                        list the backups of the recovery folder\n"
     "  /restorebackups --backup=NAME...    restore backups (an archive name, \"all\" or \"old\")\n"
-    "  /purgebackups --backup=NAME...      delete backups\n";
+    "  /purgebackups --backup=NAME...      delete backups\n"
+    "  /systemreport [--out=FILE]          startup entries, browser helpers, ActiveX controls and Winsock\n"
+    "                                      providers, with size and MD5 of their files\n"
+    "  /startuplist /bholist /activexlist /winsocklist [--out=FILE]  one list, tab-separated\n";
 
 // Folders of the data folder that the backup and recovery steps need.
 constexpr std::array kStartFolders{kBackupsFolder, kRecoveryFolder};
@@ -153,13 +157,16 @@ void serveChannel(Session& s) {
 namespace {
 
 int runHeadless(Session& session, const CommandLine& commandLine, const HostOptions& options,
-                std::optional<BackupCommand> backupCommand, std::ostream& out, std::ostream& err) {
+                std::optional<BackupCommand> backupCommand, std::optional<ToolCommand> toolCommand, std::ostream& out,
+                std::ostream& err) {
   int exitCode = kExitClean;
   const TRunMode& mode = runMode(session);
   for (const MissingStep& step : kMissingSteps)
     if (mode.*step.member) out << step.text << "\n";
   if (backupCommand) {
     exitCode = runBackupCommand(session, *backupCommand, options.backups, out, err);
+  } else if (toolCommand) {
+    exitCode = runToolCommand(session, *toolCommand, options, out, err);
   } else if (firstRun(session) && asksToScanOrFix(commandLine)) {
     // A script must not take the first start's silence for a clean system.
     err << "tarvexkv: the first start of this account only set up " << dataFolder(session).string()
@@ -188,9 +195,12 @@ int runProgram(const CommandLine& commandLine, const ProgramEnvironment& environ
                std::ostream& err, const WindowProgram* window) {
   HostOptions options;
   std::optional<BackupCommand> backupCommand;
+  std::optional<ToolCommand> toolCommand;
   try {
     options = commandLine.hostOptions();
     backupCommand = backupCommandFrom(commandLine, options);
+    toolCommand = toolCommandFrom(commandLine);
+    if (backupCommand && toolCommand) throw CommandLineError("a recovery switch and a tool switch cannot go together");
   } catch (const CommandLineError& e) {
     err << "tarvexkv: " << e.what() << "\n";
     return kExitUsage;
@@ -202,7 +212,7 @@ int runProgram(const CommandLine& commandLine, const ProgramEnvironment& environ
   // A second copy of the same executable file ends at once and silently.
   const SingleInstanceLock instance(environment.executable);
   if (!instance.acquired()) return kExitClean;
-  const bool windowed = !commandLine.hasSwitch("taskbarhide", SwitchPrefix::SlashOrDash) && !backupCommand;
+  const bool windowed = !commandLine.hasSwitch("taskbarhide", SwitchPrefix::SlashOrDash) && !backupCommand && !toolCommand;
   if (windowed) {
     const std::string unavailable = window ? window->unavailable() : "this build has no window";
     if (!unavailable.empty()) {
@@ -214,7 +224,7 @@ int runProgram(const CommandLine& commandLine, const ProgramEnvironment& environ
     if (windowed)
       return window->run([&] { return openSession(commandLine, options, environment, err); }, commandLine, err);
     return runHeadless(*openSession(commandLine, options, environment, err), commandLine, options, backupCommand,
-                       out, err);
+                       toolCommand, out, err);
   } catch (const std::exception& e) {
     err << "tarvexkv: " << e.what() << "\n";
     return kExitFailed;

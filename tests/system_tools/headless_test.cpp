@@ -1,0 +1,96 @@
+// The system tools run without a window by the built program over a copy of
+// the demo installation: the report and the lists as files, and their exit
+// codes.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/real_fixtures.h"
+#include "support/temp_dir.h"
+
+namespace kv::tools {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+
+std::string fileText(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class HeadlessToolsTest : public ::testing::Test {
+ protected:
+  HeadlessToolsTest() {
+    fs::copy(fs::path(KV_PROGRAM_DIR) / "Demo", target(), fs::copy_options::recursive);
+    EXPECT_EQ(run("").status, 0);  // the first start of the account
+  }
+  fs::path target() const { return dir_.path() / "target"; }
+  kv::test::CommandResult run(const std::string& args) const {
+    return kv::test::runCommand("XDG_RUNTIME_DIR=" + quoted(dir_.path()) + " XDG_CONFIG_HOME=" +
+                                quoted(dir_.path() / "config") + " " + quoted(fs::path(KV_PROGRAM_DIR) / "tarvexkv") +
+                                " --target=" + quoted(target()) + " --data=" + quoted(dir_.path() / "data") +
+                                " /taskbarhide " + args + " 2>&1");
+  }
+  // md5sum's digest of a file of the target, in upper case.
+  std::string md5(const std::string& relative) const {
+    std::string digest = kv::test::runCommand("md5sum " + quoted(target() / relative)).out.substr(0, 32);
+    for (char& c : digest) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return digest;
+  }
+
+  kv::test::TempDir dir_;
+};
+
+TEST_F(HeadlessToolsTest, SystemReportListsTheInfectionsAutorunEntriesWithSizeAndDigest) {
+  const fs::path report = dir_.path() / "report.txt";
+  const auto r = run("/systemreport --out=" + quoted(report));
+  ASSERT_EQ(r.status, 0) << r.out;
+  const std::string text = fileText(report);
+  const std::string funbar = "Program Files (x86)/FunBar/funbar.exe";
+  const std::string expected = "Located: HK_LM:Run (32-bit), FunBarUpdater\n"
+                               "command: \"C:\\Program Files (x86)\\FunBar\\funbar.exe\" /silent\n"
+                               "   file: C:\\Program Files (x86)\\FunBar\\funbar.exe\n"
+                               "   size: " + std::to_string(fs::file_size(target() / funbar)) + "\n"
+                               "    MD5: " + md5(funbar) + "\n";
+  EXPECT_NE(text.find(expected), std::string::npos) << text;
+  EXPECT_NE(text.find("Located: HK_CU:Run, FunBarTray"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nBrowser helper object list\n{D0D0D0D0-1234-4321-ABCD-00000000F00B} ("), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nActiveX list\n"), std::string::npos);
+  EXPECT_NE(text.find("\nStartup entries list\n"), std::string::npos);
+  EXPECT_NE(text.find("\nWinsock Layered Service Provider list\n"), std::string::npos);
+}
+
+TEST_F(HeadlessToolsTest, StartupListIsOneTabSeparatedRowPerEntry) {
+  const auto r = run("/startuplist");
+  ASSERT_EQ(r.status, 0) << r.out;
+  std::istringstream rows(r.out);
+  std::string line;
+  int entries = 0;
+  bool found = false;
+  while (std::getline(rows, line)) {
+    if (line.find('\t') == std::string::npos) continue;  // the warnings of the run
+    EXPECT_EQ(std::count(line.begin(), line.end(), '\t'), 8) << line;
+    found = found || line.starts_with("HK_LM:Run (32-bit)\tActive\tFastDial\t");
+    ++entries;
+  }
+  EXPECT_TRUE(found) << r.out;
+  EXPECT_GT(entries, 3);
+}
+
+TEST_F(HeadlessToolsTest, AFileThatCannotBeWrittenFailsTheRunAndTwoToolsAreAUsageError) {
+  const auto unwritable = run("/winsocklist --out=" + quoted(dir_.path() / "no/such/folder/list.tsv"));
+  EXPECT_EQ(unwritable.status, 3) << unwritable.out;
+  EXPECT_NE(unwritable.out.find("the list was not saved"), std::string::npos) << unwritable.out;
+  const auto both = run("/startuplist /winsocklist");
+  EXPECT_EQ(both.status, 2) << both.out;
+}
+
+}  // namespace
+}  // namespace kv::tools
