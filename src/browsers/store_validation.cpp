@@ -91,11 +91,13 @@ struct Validator {
     });
   }
 
-  void operaHistory() {
-    rewrite(ctHistory, [](const std::string& text, const std::vector<TCacheItem>& marked) {
+  // Opera's history and hotlist: entries named by their number in the file.
+  template <typename Without>
+  void numbered(TCacheType store, Without&& without) {
+    rewrite(store, [&](const std::string& text, const std::vector<TCacheItem>& marked) {
       std::set<std::int64_t> entries;
       for (const auto& item : marked) entries.insert(item.DatabaseID);
-      return operaHistoryWithout(text, entries);
+      return without(text, entries);
     });
   }
 
@@ -240,7 +242,8 @@ void validateStores(const platform::FileOps& files, TBrowserProfile& profile, St
     case bOpera7:
       run(ctCache, [&] { v.operaCache(faults); });
       run(ctCookies, [&] { v.operaCookies(); });
-      run(ctHistory, [&] { v.operaHistory(); });
+      run(ctHistory, [&] { v.numbered(ctHistory, operaHistoryWithout); });
+      run(ctBookmarks, [&] { v.numbered(ctBookmarks, operaHotlistWithout); });
       break;
     case bInternetExplorer:
       run(ctCache, [&] { v.ieIndex(ctCache, "Content.IE5\\", faults); });

@@ -167,6 +167,7 @@ TEST(StoreValidation, SqliteStoresLoseExactlyTheMarkedRows) {
 TEST(StoreValidation, TextStoresLoseOnlyTheMarkedLines) {
   struct Case {
     const char* name;
+    TBrowserType type;
     TCacheType store;
     const char* file;
     std::string before;
@@ -179,16 +180,24 @@ TEST(StoreValidation, TextStoresLoseOnlyTheMarkedLines) {
   const std::string link = "        <DT><A HREF=\"http://tracker.test/\" ADD_DATE=\"1\">T</A>\n";
   const std::string other = "        <DT><A HREF=\"http://kept.test/\" ADD_DATE=\"2\">K</A>\n";
   const std::string tail = "    </DL><p>\n</DL><p>\n";
+  const std::string hotlist = "Opera Hotlist version 2.0\r\n\r\n#FOLDER\r\n\tNAME=Work\r\n\r\n";
+  const std::string hotLink = "#URL\r\n\tNAME=T\r\n\tURL=http://tracker.test/\r\n\r\n";
+  const std::string hotKept = "#URL\r\n\tNAME=K\r\n\tURL=http://kept.test/\r\n\r\n-\r\n";
+  const std::string visit = "Tracker\nhttp://tracker.test/\n1600000000\n";
+  const std::string visitKept = "Kept\nhttp://kept.test/\n1600000001\n";
   const Case cases[] = {
-      {"cookies.txt", ctCookies, "cookies.txt", header + tracker + kept + tracker, header + kept},
-      {"bookmarks.html", ctBookmarks, "bookmarks.html", html + link + other + tail, html + other + tail},
+      {"cookies.txt", bFirefox, ctCookies, "cookies.txt", header + tracker + kept + tracker, header + kept},
+      {"bookmarks.html", bFirefox, ctBookmarks, "bookmarks.html", html + link + other + tail, html + other + tail},
+      {"Opera hotlist", bOpera7, ctBookmarks, "opera6.adr", hotlist + hotLink + hotKept, hotlist + hotKept},
+      {"Opera history", bOpera7, ctHistory, "global.dat", visit + visitKept, visitKept},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const Drive drive;
     const std::string path = std::string("C:\\Profile\\") + c.file;
     writeBytes(drive.host(path), c.before);
-    auto profile = drive.load(bFirefox, ProfileVersionTag::textStores, c.store, path);
+    auto profile = drive.load(c.type, ProfileVersionTag::textStores, c.store, path);
+    ASSERT_FALSE(profile.StoreItems[c.store].items().empty());
     Recorder recorder;
     std::vector<std::string> faults;
     validateStores(drive.files(), profile, kFixedStores, recorder.validation(), faults);
