@@ -48,7 +48,8 @@ bool matchesTrackingLine(std::string_view text, std::string_view line) {
   if (pattern.empty()) return false;
   const auto name = folded(text);
   if (name.find(pattern) == std::string::npos) return false;
-  if (name == pattern) return true;
+  // A host-only cookie of the named host itself ("alpha.test" + "/").
+  if (name.starts_with(pattern) && (name.size() == pattern.size() || name[pattern.size()] == '/')) return true;
   for (const char before : {'.', '@', '/'}) {
     if (name.find(before + pattern) != std::string::npos) return true;
   }

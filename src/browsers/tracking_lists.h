@@ -35,8 +35,9 @@ std::string_view trackingProduct(std::string_view line);
 
 // Whether `text` (an item's Host + Path) is named by the line's pattern:
 // the pattern occurs in it as a whole name, after a ".", "@" or "/", or is
-// the whole text; "alpha.test" names "sub.alpha.test/" but not
-// "myalpha.test/". Without regard to case; an empty pattern names nothing.
+// the host the text begins with; "alpha.test" names "sub.alpha.test/" and
+// "alpha.test/" but not "myalpha.test/". Without regard to case; an empty
+// pattern names nothing.
 bool matchesTrackingLine(std::string_view text, std::string_view line);
 
 }  // namespace kv::browsers

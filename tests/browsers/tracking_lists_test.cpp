@@ -27,8 +27,10 @@ TEST(TrackingLists, APatternNamesWholeNamesOnly) {
       {"Cookie:bob@alpha.test/", "alpha.test=Alpha", true},
       {"http://x.test/alpha.test", "alpha.test=Alpha", true},
       {"myalpha.test/", "alpha.test=Alpha", false},
-      // Equal without a path.
+      // Equal without a path, and the host itself with one.
       {"alpha.test", "alpha.test=Alpha", true},
+      {"alpha.test/", "alpha.test=Alpha", true},
+      {"alpha.test/x/y", "ALPHA.test=Alpha", true},
       {"alpha.tester/", "alpha.test=Alpha", false},
       {".beta.test/", "alpha.test=Alpha", false},
       // No "=": no pattern, nothing named.
