@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "browsers/chromium_bookmarks.h"
 #include "browsers/ie_cache_index.h"
 #include "browsers/netscape_text_stores.h"
 #include "browsers/opera_files.h"
@@ -237,6 +238,13 @@ void validateStores(const platform::FileOps& files, TBrowserProfile& profile, St
     case bBrave:
       run(ctCookies, [&] { v.sqlite(ctCookies, SqliteStoreKind::chromiumCookies); });
       run(ctHistory, [&] { v.sqlite(ctHistory, SqliteStoreKind::chromiumHistory); });
+      run(ctBookmarks, [&] {
+        v.rewrite(ctBookmarks, [](const std::string& json, const std::vector<TCacheItem>& marked) {
+          std::set<std::string> ids;
+          for (const auto& item : marked) ids.insert(item.Content);
+          return chromiumBookmarksWithout(json, ids);
+        });
+      });
       break;
     case bOpera:
     case bOpera7:

@@ -88,6 +88,16 @@ struct Recorder {
   }
 };
 
+// Validates every store that can be fixed, expecting no fault; the files
+// backed up, in order.
+std::vector<std::string> validateAll(const Drive& drive, TBrowserProfile& profile) {
+  Recorder recorder;
+  std::vector<std::string> faults;
+  validateStores(drive.files(), profile, kFixedStores, recorder.validation(), faults);
+  EXPECT_TRUE(faults.empty()) << faults.front();
+  return recorder.backedUp;
+}
+
 TEST(StoreValidation, SqliteStoresLoseExactlyTheMarkedRows) {
   struct Case {
     const char* name;
@@ -148,11 +158,7 @@ TEST(StoreValidation, SqliteStoresLoseExactlyTheMarkedRows) {
     EXPECT_NE(faults[0].find("the recovery folder is full"), std::string::npos) << faults[0];
     EXPECT_EQ(fileBytes(drive.host(path)), before);
 
-    Recorder recorder;
-    faults.clear();
-    validateStores(drive.files(), profile, kFixedStores, recorder.validation(), faults);
-    EXPECT_TRUE(faults.empty()) << faults.front();
-    EXPECT_EQ(recorder.backedUp, std::vector<std::string>{path});
+    EXPECT_EQ(validateAll(drive, profile), std::vector<std::string>{path});
     EXPECT_EQ(sqlite(drive.host(path), c.remaining), c.expected);
     EXPECT_EQ(sqlite(drive.host(path), "PRAGMA integrity_check"), "ok\n");
     // The list keeps its items; the removed ones are marked.
@@ -198,12 +204,8 @@ TEST(StoreValidation, TextStoresLoseOnlyTheMarkedLines) {
     writeBytes(drive.host(path), c.before);
     auto profile = drive.load(c.type, ProfileVersionTag::textStores, c.store, path);
     ASSERT_FALSE(profile.StoreItems[c.store].items().empty());
-    Recorder recorder;
-    std::vector<std::string> faults;
-    validateStores(drive.files(), profile, kFixedStores, recorder.validation(), faults);
-    EXPECT_TRUE(faults.empty()) << faults.front();
+    EXPECT_EQ(validateAll(drive, profile), std::vector<std::string>{path});
     EXPECT_EQ(fileBytes(drive.host(path)), c.after);
-    EXPECT_EQ(recorder.backedUp, std::vector<std::string>{path});
     for (const auto& item : profile.StoreItems[c.store].items()) EXPECT_FALSE(namesTracker(item)) << item.Host;
   }
 }
@@ -239,11 +241,7 @@ TEST(StoreValidation, OperaCookieFileLosesTheMarkedCookieOnly) {
                       "84 84"));
   auto profile = drive.load(bOpera7, ProfileVersionTag::unknown, ctCookies, path);
   ASSERT_EQ(profile.StoreItems[ctCookies].items().size(), 2u);
-  Recorder recorder;
-  std::vector<std::string> faults;
-  validateStores(drive.files(), profile, kFixedStores, recorder.validation(), faults);
-  EXPECT_TRUE(faults.empty()) << faults.front();
-  EXPECT_EQ(recorder.backedUp, std::vector<std::string>{path});
+  EXPECT_EQ(validateAll(drive, profile), std::vector<std::string>{path});
   ASSERT_EQ(profile.StoreItems[ctCookies].items().size(), 1u);
   EXPECT_EQ(profile.StoreItems[ctCookies].items()[0].Host, "shop.test");
 
@@ -277,15 +275,11 @@ TEST(StoreValidation, OperaCacheDeletesOnlyFilesInsideItsFolder) {
   auto profile = drive.load(bOpera7, ProfileVersionTag::unknown, ctCache, folder);
   ASSERT_EQ(profile.StoreItems[ctCache].items().size(), 3u);
 
-  Recorder recorder;
-  std::vector<std::string> faults;
-  validateStores(drive.files(), profile, kFixedStores, recorder.validation(), faults);
-  EXPECT_TRUE(faults.empty()) << faults.front();
+  EXPECT_EQ(validateAll(drive, profile), (std::vector<std::string>{folder + "dcache4.url", folder + "opr01.tmp"}));
   EXPECT_TRUE(fs::exists(drive.host("C:\\Opera\\victim.txt")));
   EXPECT_FALSE(fs::exists(drive.host(folder + "opr01.tmp")));
   EXPECT_TRUE(fs::exists(drive.host(folder + "opr02.tmp")));
   EXPECT_EQ(fileBytes(drive.host(folder + "dcache4.url")), header + kept);
-  EXPECT_EQ(recorder.backedUp, (std::vector<std::string>{folder + "dcache4.url", folder + "opr01.tmp"}));
 }
 
 TEST(StoreValidation, InternetExplorerIndexLosesTheMarkedEntries) {
@@ -322,6 +316,31 @@ TEST(StoreValidation, InternetExplorerIndexLosesTheMarkedEntries) {
     EXPECT_EQ(left[i].Path, items[i].Path);
     EXPECT_EQ(std::find(marked.begin(), marked.end(), left[i].Path), marked.end());
   }
+}
+
+TEST(StoreValidation, ChromiumBookmarksLoseTheMarkedLinksOnly) {
+  const Drive drive;
+  const std::string path = "C:\\Chrome\\Default\\Bookmarks";
+  const auto link = [](const char* id, const char* url) {
+    return std::string("{\"id\": \"") + id + "\", \"name\": \"n" + id + "\", \"type\": \"url\", \"url\": \"" + url + "\"}";
+  };
+  writeBytes(drive.host(path),
+             "{\"checksum\": \"0123\", \"roots\": {\"bookmark_bar\": {\"id\": \"1\", \"name\": \"Bar\", "
+             "\"type\": \"folder\", \"children\": [" +
+                 link("2", "http://tracker.test/") + ", " + link("3", "http://kept.test/") + ", " +
+                 link("4", "http://ads.tracker.test/x") + ", " + link("5", "http://also.kept.test/") +
+                 "]}}, \"version\": 1}");
+  auto profile = drive.load(bChrome, ProfileVersionTag::unknown, ctBookmarks, path);
+  ASSERT_EQ(profile.StoreItems[ctBookmarks].items().size(), 4u);
+  EXPECT_EQ(validateAll(drive, profile), std::vector<std::string>{path});
+
+  const auto json = fileBytes(drive.host(path));
+  EXPECT_EQ(json.find("checksum"), std::string::npos) << json;
+  EXPECT_NE(json.find("\"version\":1"), std::string::npos) << json;
+  const auto reread = drive.load(bChrome, ProfileVersionTag::unknown, ctBookmarks, path);
+  std::vector<std::string> left;
+  for (const auto& item : reread.StoreItems[ctBookmarks].items()) left.push_back(item.Path + " " + item.Host);
+  EXPECT_EQ(left, (std::vector<std::string>{"Bar http://kept.test/", "Bar http://also.kept.test/"}));
 }
 
 }  // namespace
