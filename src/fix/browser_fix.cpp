@@ -37,39 +37,64 @@ const BrowserFixType* browserFixType(const scan::TMyScanResult& result) {
   return nullptr;
 }
 
+// A usage track: the profile whose whole store goes ("Firefox: Bob
+// (default)", the caption without version) and its result.
+struct Wipe {
+  std::string profile;
+  scan::TMyScanResult* result;
+};
+
 struct Marks {
   std::array<std::vector<scan::TMyScanResult*>, browsers::kCacheTypeCount> items;
-  // Profiles ("Firefox: Bob (default)") whose whole store goes.
-  std::array<std::vector<std::string>, browsers::kCacheTypeCount> wipes;
+  std::array<std::vector<Wipe>, browsers::kCacheTypeCount> wipes;
   const std::vector<std::string>& cookieExclusions;
+  // The tracking results whose items the store pass under way removes.
+  std::vector<scan::TMyScanResult*> pending;
 
   bool empty() const {
     return std::all_of(items.begin(), items.end(), [](const auto& list) { return list.empty(); }) &&
            std::all_of(wipes.begin(), wipes.end(), [](const auto& list) { return list.empty(); });
   }
 
-  bool decide(const browsers::TBrowserProfile& profile, TCacheType store, const browsers::TCacheItem* item) const {
-    if (!item) return false;
+  const Wipe* wipeOf(const browsers::TBrowserProfile& profile, TCacheType store) const {
     const auto caption = profile.ProfileCaption(false);
-    const auto& wipe = wipes[store];
-    if (std::any_of(wipe.begin(), wipe.end(), [&](const std::string& p) { return platform::equalsNoCase(p, caption); })) {
+    for (const auto& wipe : wipes[store]) {
+      if (platform::equalsNoCase(wipe.profile, caption)) return &wipe;
+    }
+    return nullptr;
+  }
+
+  bool decide(const browsers::TBrowserProfile& profile, TCacheType store, const browsers::TCacheItem* item) {
+    if (!item) return false;
+    if (wipeOf(profile, store)) {
       return store != browsers::ctCookies || !scan::isExcludedCookie(cookieExclusions, *item);
     }
     const auto key = scan::browserItemKey(profile, *item, store);
     for (auto* result : items[store]) {
       if (result->FFullKey != key) continue;
       result->FStatus = scan::srsDone;
+      pending.push_back(result);
       return true;
     }
     return false;
   }
 };
 
+// What was to go stays: the results say so and can be fixed again.
+void failed(scan::TMyScanResult& result) {
+  result.FStatus = scan::srsError;
+  result.FChecked = true;
+  result.checkable = true;
+}
+
+constexpr TCacheType kFixOrder[] = {browsers::ctCache, browsers::ctCookies, browsers::ctHistory,
+                                    browsers::ctBookmarks};
+
 }  // namespace
 
 std::vector<std::string> fixBrowserResults(const platform::WindowsTarget& target, scan::TMyScanResultsList& results,
                                            const BrowserFixSetup& setup) {
-  Marks marks{{}, {}, setup.cookieExclusions};
+  Marks marks{{}, {}, setup.cookieExclusions, {}};
   for (int i = 0; i < results.Count(); ++i) {
     auto& result = results.Items(i);
     if (!result.FChecked) continue;
@@ -78,7 +103,7 @@ std::vector<std::string> fixBrowserResults(const platform::WindowsTarget& target
     if (type->mainType == scan::mtTarvex) {
       marks.items[type->store].push_back(&result);
     } else {
-      marks.wipes[type->store].push_back(result.FKey + ": " + result.FPath);
+      marks.wipes[type->store].push_back({result.FKey + ": " + result.FPath, &result});
       result.FStatus = scan::srsDone;
     }
     result.FChecked = false;
@@ -94,7 +119,15 @@ std::vector<std::string> fixBrowserResults(const platform::WindowsTarget& target
       },
       setup.backup};
   for (auto& profile : manager.FProfiles()) {
-    browsers::validateStores(files, profile, browsers::kFixedStores, validation, faults);
+    for (const auto store : kFixOrder) {
+      marks.pending.clear();
+      std::vector<std::string> storeFaults;
+      browsers::validateStores(files, profile, browsers::storeBit(store), validation, storeFaults);
+      if (storeFaults.empty()) continue;
+      for (auto* result : marks.pending) failed(*result);
+      if (const auto* wipe = marks.wipeOf(profile, store)) failed(*wipe->result);
+      faults.insert(faults.end(), storeFaults.begin(), storeFaults.end());
+    }
   }
   return faults;
 }

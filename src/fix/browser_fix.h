@@ -22,9 +22,10 @@ struct BrowserFixSetup {
 };
 
 // Takes every checked browser result of `results`: each is unchecked and
-// made uncheckable; a usage track is done at once, a tracking result when
+// made uncheckable; a usage track is done, a tracking result is done when
 // its item is found and removed (one that is not found stays with status
-// none). Returns what could not be done, naming profile and store.
+// none). When a store cannot be changed, its results fail and stay checked.
+// Returns what could not be done, naming profile and store.
 std::vector<std::string> fixBrowserResults(const platform::WindowsTarget& target, scan::TMyScanResultsList& results,
                                            const BrowserFixSetup& setup);
 

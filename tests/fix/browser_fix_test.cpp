@@ -177,5 +177,29 @@ TEST(BrowserFix, WipingOneProfilesCookiesKeepsExcludedOnesAndOtherProfiles) {
   EXPECT_EQ(scan.find("Cookie", "Firefox: Alice (default)")->FStatus, scan::srsDone);
 }
 
+TEST(BrowserFix, AStoreThatCannotBeBackedUpKeepsItsItemsAndFailsTheirResults) {
+  const Installation image;
+  const auto target = image.open();
+  const auto chrome = bytesOf(image.at(kChrome));
+  Scan scan(target);
+  browsers::TrackingLists lists;
+  lists.list(browsers::ctCookies) = {"tracker.test=Tracker"};
+  scan::runTrackingCheck(scan.context, lists, scan.calls);
+  ASSERT_EQ(scan.results.Count(), 2);
+  const BrowserFixSetup setup{{}, [](const browsers::TBrowserProfile&, const std::string&) {
+                                return std::string("the recovery folder is full");
+                              }};
+  const auto faults = fixBrowserResults(target, scan.results, setup);
+  ASSERT_FALSE(faults.empty());
+  EXPECT_NE(faults[0].find("the recovery folder is full"), std::string::npos) << faults[0];
+  EXPECT_EQ(bytesOf(image.at(kChrome)), chrome);
+  for (int i = 0; i < scan.results.Count(); ++i) {
+    const auto& result = scan.results.Items(i);
+    SCOPED_TRACE(result.FFullKey);
+    EXPECT_EQ(result.FStatus, scan::srsError);
+    EXPECT_TRUE(result.FChecked && result.checkable);
+  }
+}
+
 }  // namespace
 }  // namespace kv::fix
