@@ -2,6 +2,7 @@
 // of a single hive file, as ".reg" text; create empty hives.
 #include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -190,29 +191,38 @@ int exportCommand(const Args& a) {
   return 0;
 }
 
-// The whole file is read before anything is applied: a line that does not
-// read refuses the import with its number.
-std::vector<RegOperation> readImport(const fs::path& file, unsigned codePage) {
+RegTextReader readImport(const fs::path& file, unsigned codePage) {
   try {
-    return parseRegText(host::readWholeFileBytes(file), codePage);
+    return RegTextReader(host::readWholeFileBytes(file), codePage);
   } catch (const RegTextError& e) {
     throw std::runtime_error(file.string() + ": " + e.what());
   }
 }
 
+// Every line is read once before anything is applied, so a line that does
+// not read refuses the import with its number; the steps are then read again
+// and applied as they come, never all held at once.
 int importCommand(const Args& a) {
   needArgs(a, 1);
   Opened o = open(a, "kvreg import");
-  auto ops = readImport(a.positional[0], o.codePage());
-  if (a.hive) {
-    for (const auto& op : ops) {
-      const KeyPath key = splitKeyPath(op.keyPath);
-      if (op.root != RegRoot::LocalMachine || key.empty() || !equalsNoCase(key[0], "HIVE"))
-        throw std::runtime_error("key outside HKEY_LOCAL_MACHINE\\HIVE in " + a.positional[0] + ": " +
-                                 rootLongName(op.root) + "\\" + op.keyPath);
+  const RegTextReader reader = readImport(a.positional[0], o.codePage());
+  const auto each = [&](const std::function<void(RegOperation&&)>& take) {
+    try {
+      reader.forEach(take);
+    } catch (const RegTextError& e) {
+      throw std::runtime_error(a.positional[0] + ": " + e.what());
     }
-  }
-  const ImportResult result = importOperations(o.registry(), ops);
+  };
+  each([&](RegOperation&& op) {
+    if (!a.hive) return;
+    const KeyPath key = splitKeyPath(op.keyPath);
+    if (op.root != RegRoot::LocalMachine || key.empty() || !equalsNoCase(key[0], "HIVE"))
+      throw std::runtime_error("key outside HKEY_LOCAL_MACHINE\\HIVE in " + a.positional[0] + ": " +
+                               rootLongName(op.root) + "\\" + op.keyPath);
+  });
+  OperationApplier applier(o.registry());
+  each([&](RegOperation&& op) { applier.add(std::move(op)); });
+  const ImportResult result = applier.finish();
   if (!result.ok()) throw std::runtime_error(result.failures.front());
   o.registry().flush();
   return 0;

@@ -1,5 +1,6 @@
 #include "platform/host_files.h"
 
+#include <array>
 #include <fstream>
 #include <iterator>
 
@@ -7,17 +8,30 @@
 
 namespace kv::platform::host {
 
-std::string readWholeFile(const std::filesystem::path& file) {
+namespace {
+
+// Straight into the container the caller keeps: a large file is never held
+// twice. The size is only a hint (a file may grow, a pipe has none).
+template <typename Bytes>
+Bytes readAll(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
   if (!in) throw PlatformError("cannot read " + file.string(), file.string());
-  std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  Bytes bytes;
+  std::error_code ec;
+  if (const auto size = std::filesystem::file_size(file, ec); !ec) bytes.reserve(size);
+  std::array<char, 64 * 1024> chunk{};
+  while (in.read(chunk.data(), chunk.size()) || in.gcount() > 0)
+    bytes.insert(bytes.end(), chunk.data(), chunk.data() + in.gcount());
   if (in.bad()) throw PlatformError("cannot read " + file.string(), file.string());
   return bytes;
 }
 
+}  // namespace
+
+std::string readWholeFile(const std::filesystem::path& file) { return readAll<std::string>(file); }
+
 std::vector<std::uint8_t> readWholeFileBytes(const std::filesystem::path& file) {
-  const std::string bytes = readWholeFile(file);
-  return {bytes.begin(), bytes.end()};
+  return readAll<std::vector<std::uint8_t>>(file);
 }
 
 void writeWholeFile(const std::filesystem::path& file, std::string_view bytes) {

@@ -80,52 +80,69 @@ void exportValue(const Registry& reg, RegRoot root, std::string_view key, std::s
     out.comment("the value " + std::string(name) + " does not exist");
 }
 
-ImportResult importOperations(Registry& reg, const std::vector<RegOperation>& ops, RegView view) {
-  ImportResult result;
-  auto apply = [&](const RegOperation& op) {
-    try {
-      switch (op.kind) {
-        case RegOperation::Kind::OpenKey:
-          reg.createKey(op.root, op.keyPath, view);
-          break;
-        case RegOperation::Kind::DeleteKey:
-          reg.deleteKey(op.root, op.keyPath, view);
-          break;
-        case RegOperation::Kind::SetValue:
-          reg.setValue(op.root, op.keyPath, op.value, view);
-          break;
-        case RegOperation::Kind::DeleteValue:
-          reg.deleteValue(op.root, op.keyPath, op.value.name, view);
-          break;
-      }
-      ++result.applied;
-    } catch (const std::exception& e) {
-      result.failures.push_back(operationName(op) + ": " + e.what());
+void OperationApplier::add(RegOperation&& op) {
+  const bool sameKey = !values_.empty() && op.kind == RegOperation::Kind::SetValue &&
+                       op.root == values_.front().root && op.keyPath == values_.front().keyPath;
+  if (!sameKey) applyValues();
+  if (op.kind == RegOperation::Kind::SetValue)
+    values_.push_back(std::move(op));
+  else
+    apply(op);
+}
+
+ImportResult OperationApplier::finish() {
+  applyValues();
+  return std::move(result_);
+}
+
+void OperationApplier::apply(const RegOperation& op) {
+  try {
+    switch (op.kind) {
+      case RegOperation::Kind::OpenKey:
+        reg_.createKey(op.root, op.keyPath, view_);
+        break;
+      case RegOperation::Kind::DeleteKey:
+        reg_.deleteKey(op.root, op.keyPath, view_);
+        break;
+      case RegOperation::Kind::SetValue:
+        reg_.setValue(op.root, op.keyPath, op.value, view_);
+        break;
+      case RegOperation::Kind::DeleteValue:
+        reg_.deleteValue(op.root, op.keyPath, op.value.name, view_);
+        break;
     }
-  };
-  for (std::size_t i = 0; i < ops.size();) {
-    // A key's values go in with one rewrite of its value list; when that
-    // fails they go one by one, so each failure names its own value.
-    std::size_t end = i + 1;
-    if (ops[i].kind == RegOperation::Kind::SetValue)
-      while (end < ops.size() && ops[end].kind == RegOperation::Kind::SetValue && ops[end].root == ops[i].root &&
-             ops[end].keyPath == ops[i].keyPath)
-        ++end;
-    if (end - i > 1) {
-      std::vector<RegValue> values;
-      values.reserve(end - i);
-      for (std::size_t k = i; k < end; ++k) values.push_back(ops[k].value);
-      try {
-        reg.setValues(ops[i].root, ops[i].keyPath, values, view);
-        result.applied += end - i;
-        i = end;
-        continue;
-      } catch (const std::exception&) {
-      }
-    }
-    for (; i < end; ++i) apply(ops[i]);
+    ++result_.applied;
+  } catch (const std::exception& e) {
+    result_.failures.push_back(operationName(op) + ": " + e.what());
   }
-  return result;
+}
+
+void OperationApplier::applyValues() {
+  if (values_.empty()) return;
+  // A key's values go in with one rewrite of its value list; when that
+  // fails they go one by one, so each failure names its own value.
+  bool together = false;
+  if (values_.size() > 1) {
+    std::vector<RegValue> values;
+    values.reserve(values_.size());
+    for (RegOperation& op : values_) values.push_back(std::move(op.value));
+    try {
+      reg_.setValues(values_.front().root, values_.front().keyPath, values, view_);
+      result_.applied += values_.size();
+      together = true;
+    } catch (const std::exception&) {
+      for (std::size_t i = 0; i < values.size(); ++i) values_[i].value = std::move(values[i]);
+    }
+  }
+  if (!together)
+    for (const RegOperation& op : values_) apply(op);
+  values_.clear();
+}
+
+ImportResult importOperations(Registry& reg, const std::vector<RegOperation>& ops, RegView view) {
+  OperationApplier applier(reg, view);
+  for (const RegOperation& op : ops) applier.add(RegOperation(op));
+  return applier.finish();
 }
 
 }  // namespace kv::platform

@@ -39,8 +39,27 @@ struct ImportResult {
   bool ok() const { return failures.empty(); }
 };
 
-// Applies the operations in order. A failing operation is recorded and the
-// rest go on; nothing is flushed here.
+// Applies operations in order as they come, a key's values with one rewrite
+// of its value list. A failing operation is recorded and the rest go on;
+// nothing is flushed here.
+class OperationApplier {
+ public:
+  OperationApplier(Registry& reg, RegView view = RegView::Default) : reg_(reg), view_(view) {}
+
+  void add(RegOperation&& op);
+  // Applies what is still held back and gives the outcome of all.
+  ImportResult finish();
+
+ private:
+  void apply(const RegOperation& op);
+  void applyValues();
+
+  Registry& reg_;
+  RegView view_;
+  std::vector<RegOperation> values_;  // values of one key, not yet applied
+  ImportResult result_;
+};
+
 ImportResult importOperations(Registry& reg, const std::vector<RegOperation>& ops, RegView view = RegView::Default);
 
 }  // namespace kv::platform

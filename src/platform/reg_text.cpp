@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <utility>
 
 #include "platform/hex_text.h"
@@ -297,9 +298,10 @@ void refuseNul(std::string_view name, std::string_view what, std::size_t lineNum
 // import never applies part of what was meant.
 class RegTextParser {
  public:
-  RegTextParser(RegTextForm form, unsigned codePage) : form_(form), codePage_(codePage) {}
+  RegTextParser(RegTextForm form, unsigned codePage, const std::function<void(RegOperation&&)>& take)
+      : form_(form), codePage_(codePage), take_(take) {}
 
-  std::vector<RegOperation> run(std::string_view text);
+  void run(std::string_view text);
 
  private:
   void keyLine(std::string_view inner, std::size_t lineNumber);
@@ -310,28 +312,40 @@ class RegTextParser {
   RegTextForm form_;
   unsigned codePage_;
   std::optional<OpenKey> key_;
-  std::vector<RegOperation> ops_;
+  const std::function<void(RegOperation&&)>& take_;
 };
 
-std::vector<std::string_view> splitLines(std::string_view text) {
-  std::vector<std::string_view> lines;
-  while (!text.empty()) {
-    const std::size_t end = text.find('\n');
-    lines.push_back(text.substr(0, end));
-    if (end == std::string_view::npos) break;
-    text.remove_prefix(end + 1);
+// The lines of a text one after the other, without their line feeds.
+class LineCursor {
+ public:
+  explicit LineCursor(std::string_view text) : rest_(text), more_(!text.empty()) {}
+
+  bool more() const { return more_; }
+  std::size_t number() const { return number_; }  // of the line `next` gave last
+  std::string_view peek() const { return more_ ? rest_.substr(0, rest_.find('\n')) : std::string_view{}; }
+  std::string_view next() {
+    const std::size_t end = rest_.find('\n');
+    const std::string_view line = rest_.substr(0, end);
+    more_ = end != std::string_view::npos && end + 1 < rest_.size();
+    rest_.remove_prefix(end == std::string_view::npos ? rest_.size() : end + 1);
+    ++number_;
+    return line;
   }
-  return lines;
-}
+
+ private:
+  std::string_view rest_;
+  bool more_;
+  std::size_t number_ = 0;
+};
 
 bool isComment(std::string_view line) { return line.starts_with(';') || line.starts_with("//"); }
 
-std::vector<RegOperation> RegTextParser::run(std::string_view text) {
-  const std::vector<std::string_view> lines = splitLines(text);
-  std::size_t next = 1;  // the header line is checked by the caller
-  while (next < lines.size()) {
-    const std::size_t lineNumber = next + 1;
-    const std::string_view first = trim(lines[next++]);
+void RegTextParser::run(std::string_view text) {
+  LineCursor lines(text);
+  lines.next();  // the header line is checked by the caller
+  while (lines.more()) {
+    const std::string_view first = trim(lines.next());
+    const std::size_t lineNumber = lines.number();
     if (first.empty() || isComment(first)) continue;
     if (first.front() == '[') {
       if (first.size() < 2 || first.back() != ']') fail(lineNumber, "the key line has no closing \"]\"");
@@ -343,15 +357,14 @@ std::vector<RegOperation> RegTextParser::run(std::string_view text) {
     std::string logical(first);
     while (logical.back() == '\\') {
       logical.pop_back();
-      const std::string_view more = next < lines.size() ? trim(lines[next]) : std::string_view{};
+      const std::string_view more = trim(lines.peek());
       if (more.empty() || more.front() == '[') fail(lineNumber, "the continued line is cut short");
       logical += more;
-      ++next;
+      lines.next();
     }
     if (!key_) fail(lineNumber, "a value line outside any key");
     valueLine(logical, lineNumber);
   }
-  return std::move(ops_);
 }
 
 void RegTextParser::keyLine(std::string_view inner, std::size_t lineNumber) {
@@ -442,7 +455,7 @@ std::optional<RegValue> RegTextParser::parseData(std::string_view data) const {
 }
 
 void RegTextParser::add(RegOperation::Kind kind, RegValue value) {
-  ops_.push_back(RegOperation{kind, key_->root, key_->path, std::move(value)});
+  take_(RegOperation{kind, key_->root, key_->path, std::move(value)});
 }
 
 bool startsWithBytes(const std::vector<std::uint8_t>& bytes, std::span<const std::uint8_t> prefix) {
@@ -475,15 +488,23 @@ std::pair<std::string, RegTextForm> decodeFile(const std::vector<std::uint8_t>& 
 
 }  // namespace
 
+RegTextReader::RegTextReader(std::vector<std::uint8_t>&& fileBytes, unsigned ansiCodePage) : codePage_(ansiCodePage) {
+  std::tie(text_, form_) = decodeFile(fileBytes, ansiCodePage);
+  std::vector<std::uint8_t>().swap(fileBytes);
+}
+
+void RegTextReader::forEach(const std::function<void(RegOperation&&)>& take) const {
+  RegTextParser(form_, codePage_, take).run(text_);
+}
+
 std::vector<RegOperation> parseRegText(const std::vector<std::uint8_t>& fileBytes, unsigned ansiCodePage) {
-  const auto [text, form] = decodeFile(fileBytes, ansiCodePage);
-  return RegTextParser(form, ansiCodePage).run(text);
+  return parseRegText(std::vector<std::uint8_t>(fileBytes), ansiCodePage);
 }
 
 std::vector<RegOperation> parseRegText(std::vector<std::uint8_t>&& fileBytes, unsigned ansiCodePage) {
-  const auto [text, form] = decodeFile(fileBytes, ansiCodePage);
-  std::vector<std::uint8_t>().swap(fileBytes);
-  return RegTextParser(form, ansiCodePage).run(text);
+  std::vector<RegOperation> ops;
+  RegTextReader(std::move(fileBytes), ansiCodePage).forEach([&](RegOperation&& op) { ops.push_back(std::move(op)); });
+  return ops;
 }
 
 }  // namespace kv::platform

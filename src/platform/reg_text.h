@@ -81,6 +81,26 @@ class RegTextError : public PlatformError {
   using PlatformError::PlatformError;
 };
 
+// A .reg file decoded once, whose steps can be read as often as needed
+// without holding them all: an import reads every line before it changes
+// anything, then applies the steps as they come.
+class RegTextReader {
+ public:
+  // Throws RegTextError when the header is neither form (see parseRegText).
+  // The bytes are let go once decoded.
+  explicit RegTextReader(std::vector<std::uint8_t>&& fileBytes, unsigned ansiCodePage = 1252);
+
+  // Hands the steps to `take` in file order. Throws RegTextError, as
+  // parseRegText does, at the first line that does not read; the steps
+  // before it have been handed out by then.
+  void forEach(const std::function<void(RegOperation&&)>& take) const;
+
+ private:
+  std::string text_;
+  RegTextForm form_ = RegTextForm::Version5;
+  unsigned codePage_;
+};
+
 // Parses a whole file. "REGEDIT4" is read in `ansiCodePage`, "Windows
 // Registry Editor Version 5.00" in UTF-16 (with its byte-order mark) or
 // UTF-8 (with or without one). Throws RegTextError when the header is
