@@ -4,6 +4,7 @@
 #include <exception>
 #include <set>
 
+#include "platform/hosts_lines.h"
 #include "rules/ansi_case.h"
 
 namespace kv::immunize {
@@ -48,9 +49,9 @@ void TWindowsHostsImmunizer::Recount(int target, ImmunizeCounts& counts) {
 }
 
 bool TWindowsHostsImmunizer::IsBlocked(const std::string& host) const {
-  if (hosts_.LocalHosts().contains(host)) return true;
-  const std::string* address = hosts_.RedirectedHosts().addressOf(host);
-  return address && *address == settings_.hostsBlockAddress;
+  // Windows takes a host's first mapping.
+  const std::string* address = hosts_.AllHosts().addressOf(host);
+  return address && (platform::IsLocalAddress(*address) || *address == settings_.hostsBlockAddress);
 }
 
 void TWindowsHostsImmunizer::Check(int target, ImmunizeCounts& counts) {
@@ -84,15 +85,20 @@ void TWindowsHostsImmunizer::Immunize(int target, ImmunizeCounts& counts) {
   ClearFailure();
   try {
     hosts_.Reload();
-    hosts_.RemoveHosts(UndoItemNames());
     const auto names = ItemNames();
-    // A listed host that some line sends elsewhere loses that mapping, so
-    // that the block's one is the one that counts.
+    const auto undoNames = UndoItemNames();
+    // Withdrawn hosts go wherever they are mapped; a listed host that some
+    // line sends elsewhere loses that mapping, so that the block's is the
+    // one that counts. Lines without such a host stay as the user wrote them.
     const std::set<std::string, rules::AnsiNoCaseLess> listed(names.begin(), names.end());
-    std::vector<platform::HostEntry> redirects;
-    for (const auto& entry : hosts_.RedirectedHosts())
-      if (listed.contains(entry.host) && entry.address != settings_.hostsBlockAddress) redirects.push_back(entry);
-    for (const auto& entry : redirects) hosts_.RemoveHostAt(entry.host, entry.address);
+    const std::set<std::string, rules::AnsiNoCaseLess> withdrawn(undoNames.begin(), undoNames.end());
+    std::vector<platform::HostEntry> dropped;
+    for (const auto& entry : hosts_.AllHosts()) {
+      const bool redirect = listed.contains(entry.host) && !platform::IsLocalAddress(entry.address) &&
+                            entry.address != settings_.hostsBlockAddress;
+      if (redirect || withdrawn.contains(entry.host)) dropped.push_back(entry);
+    }
+    for (const auto& entry : dropped) hosts_.RemoveHostAt(entry.host, entry.address);
     hosts_.InsertEntries(hostsBlockLines(names, settings_.hostsBlockAddress));
     SaveOrReload();
   } catch (const std::exception& e) {

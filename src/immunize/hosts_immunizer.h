@@ -33,7 +33,7 @@ class TWindowsHostsImmunizer : public TCustomImmunizer {
 
  private:
   void Recount(int target, ImmunizeCounts& counts);
-  // Mapped to a local address, or to the configured block address.
+  // First mapped to a local address, or to the configured block address.
   bool IsBlocked(const std::string& host) const;
   // Writes the file; on failure notes why and reads the file again.
   void SaveOrReload();
