@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "immunize/firefox_immunizers.h"
 #include "immunize/hosts_immunizer.h"
 #include "immunize/ie_immunizers.h"
 #include "platform/hosts_file.h"
@@ -33,6 +34,13 @@ std::vector<TCustomImmunizerEntry> immunizerEntries(bool withHosts) {
       entry<TInternetExplorerSecureDomainImmunizer>("TInternetExplorerSecureDomainImmunizer", ie, iexplore));
   entries.push_back(entry<TInternetExplorerIPImmunizer>("TInternetExplorerIPImmunizer", ie, iexplore));
   entries.push_back(entry<TInternetExplorerPluginImmunizer>("TInternetExplorerPluginImmunizer", ie, iexplore));
+  const std::string firefox = "Firefox";
+  const std::string mozillas =
+      "Firefox.exe;seamonkey.exe;beonex-comm.exe;k-meleon.exe;lolifox.exe;navigator.exe;wyzo.exe;flock.exe";
+  entries.push_back(entry<TFirefoxInstallationsImmunizer>("TFirefoxInstallationsImmunizer", firefox, mozillas));
+  entries.push_back(entry<TFirefoxPopupsImmunizer>("TFirefoxPopupsImmunizer", firefox, mozillas));
+  entries.push_back(entry<TFirefoxCookiesImmunizer>("TFirefoxCookiesImmunizer", firefox, mozillas));
+  entries.push_back(entry<TFirefoxImagesImmunizer>("TFirefoxImagesImmunizer", firefox, mozillas));
   return entries;
 }
 

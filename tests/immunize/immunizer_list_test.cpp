@@ -46,12 +46,12 @@ TEST(ImmunizerList, RowsPerTargetFedFromTheLists) {
   EXPECT_TRUE(list.Skipped().empty());
   list.LoadData(program.dir.path());
   list.Sort();
-  // The hosts file, and five IE immunizers over three roots (the kill bits
-  // over the two machine roots only).
-  ASSERT_EQ(list.Rows().size(), 15u);
-  EXPECT_EQ(list.CollectBrowserNames(), (std::vector<std::string>{"Internet Explorer (32 bit)",
-                                                                  "Internet Explorer (32/64 bit)",
-                                                                  "Internet Explorer (64 bit)", "Windows"}));
+  // The hosts file, five IE immunizers over three roots (the kill bits
+  // over the two machine roots only) and four Firefox ones over two profiles.
+  ASSERT_EQ(list.Rows().size(), 23u);
+  EXPECT_EQ(list.CollectBrowserNames(),
+            (std::vector<std::string>{"Firefox", "Internet Explorer (32 bit)", "Internet Explorer (32/64 bit)",
+                                      "Internet Explorer (64 bit)", "Windows"}));
   auto counts = rowCounts(list);
   EXPECT_EQ(counts["WindowsGlobal (Hosts)"], "0/0/2");
   EXPECT_EQ(counts["Internet Explorer (64 bit)\\SOFTWARE (IPs)"], "0/0/1");
@@ -70,6 +70,12 @@ TEST(ImmunizerList, RowsPerTargetFedFromTheLists) {
   for (auto& row : list.Rows()) TImmunizerList::RunImmunizer(row, ImmunizeAction::immunize);
   for (auto& row : list.Rows()) TImmunizerList::RunImmunizer(row, ImmunizeAction::check);
   for (const auto& row : list.Rows()) {
+    if (row.CheckMarkName().find("(sql)") != std::string::npos) {
+      // That profile's permission database does not exist and is not made.
+      EXPECT_EQ(row.ProtectedCount, 0u) << row.CheckMarkName();
+      EXPECT_NE(row.Failure.find("missing"), std::string::npos) << row.Failure;
+      continue;
+    }
     EXPECT_EQ(row.UnprotectedCount, 0u) << row.CheckMarkName() << ": " << row.Failure;
     EXPECT_EQ(row.ProtectedCount, row.TotalCount) << row.CheckMarkName();
   }
@@ -83,7 +89,7 @@ TEST(ImmunizerList, AMissingListLeavesItsImmunizersEmpty) {
   kv::test::TempDir empty;
   TImmunizerList list(inst.target(), inst.settings(), immunizerEntries(false));
   list.LoadData(empty.path());
-  ASSERT_EQ(list.Rows().size(), 14u);
+  ASSERT_EQ(list.Rows().size(), 22u);
   for (auto& row : list.Rows()) {
     TImmunizerList::RunImmunizer(row, ImmunizeAction::immunize);
     EXPECT_EQ(row.TotalCount, 0u);
