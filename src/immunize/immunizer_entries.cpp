@@ -5,6 +5,7 @@
 #include "immunize/firefox_immunizers.h"
 #include "immunize/hosts_immunizer.h"
 #include "immunize/ie_immunizers.h"
+#include "immunize/opera_immunizers.h"
 #include "platform/hosts_file.h"
 
 namespace kv::immunize {
@@ -41,6 +42,8 @@ std::vector<TCustomImmunizerEntry> immunizerEntries(bool withHosts) {
   entries.push_back(entry<TFirefoxPopupsImmunizer>("TFirefoxPopupsImmunizer", firefox, mozillas));
   entries.push_back(entry<TFirefoxCookiesImmunizer>("TFirefoxCookiesImmunizer", firefox, mozillas));
   entries.push_back(entry<TFirefoxImagesImmunizer>("TFirefoxImagesImmunizer", firefox, mozillas));
+  entries.push_back(entry<TOperaPluginsImmunizer>("TOperaPluginsImmunizer", "Opera", "Opera.exe"));
+  entries.push_back(entry<TOperaContentImmunizer>("TOperaContentImmunizer", "Opera", "Opera.exe"));
   return entries;
 }
 

@@ -47,11 +47,12 @@ TEST(ImmunizerList, RowsPerTargetFedFromTheLists) {
   list.LoadData(program.dir.path());
   list.Sort();
   // The hosts file, five IE immunizers over three roots (the kill bits
-  // over the two machine roots only) and four Firefox ones over two profiles.
-  ASSERT_EQ(list.Rows().size(), 23u);
+  // over the two machine roots only), four Firefox ones over two profiles
+  // and two Opera ones.
+  ASSERT_EQ(list.Rows().size(), 25u);
   EXPECT_EQ(list.CollectBrowserNames(),
             (std::vector<std::string>{"Firefox", "Internet Explorer (32 bit)", "Internet Explorer (32/64 bit)",
-                                      "Internet Explorer (64 bit)", "Windows"}));
+                                      "Internet Explorer (64 bit)", "Opera 4+", "Opera 7+", "Windows"}));
   auto counts = rowCounts(list);
   EXPECT_EQ(counts["WindowsGlobal (Hosts)"], "0/0/2");
   EXPECT_EQ(counts["Internet Explorer (64 bit)\\SOFTWARE (IPs)"], "0/0/1");
@@ -89,7 +90,7 @@ TEST(ImmunizerList, AMissingListLeavesItsImmunizersEmpty) {
   kv::test::TempDir empty;
   TImmunizerList list(inst.target(), inst.settings(), immunizerEntries(false));
   list.LoadData(empty.path());
-  ASSERT_EQ(list.Rows().size(), 22u);
+  ASSERT_EQ(list.Rows().size(), 24u);
   for (auto& row : list.Rows()) {
     TImmunizerList::RunImmunizer(row, ImmunizeAction::immunize);
     EXPECT_EQ(row.TotalCount, 0u);
