@@ -9,7 +9,7 @@
 
 #include "bench_run.h"
 #include "platform/windows_target.h"
-#include "reglookup_dump.h"
+#include "hive_dump_timing.h"
 #include "synthetic_installation.h"
 #include "tools/clsid_lists.h"
 #include "tools/list_export.h"
@@ -85,7 +85,7 @@ int run(const fs::path& work) {
   const auto lines =
       tools::SystemReportLines(files, {&startup, &helpers.BHOs(), &helpers.DPFs(), &winsock}, true);
   const auto report = Clock::now() - start;
-  const auto reglookup = bench::timeReglookupDump(written.hives);
+  const auto reglookup = bench::timeHiveDump("reglookup", written.hives);
 
   std::printf("installation     Windows 7 64-bit, %zu users, %zu hives, %zu keys, %zu values\n",
               bench::benchUsers().size(), written.hives.size(), written.total.keys, written.total.values);
