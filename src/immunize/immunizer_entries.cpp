@@ -43,6 +43,7 @@ std::vector<TCustomImmunizerEntry> immunizerEntries(bool withHosts) {
   entries.push_back(entry<TFirefoxCookiesImmunizer>("TFirefoxCookiesImmunizer", firefox, mozillas));
   entries.push_back(entry<TFirefoxImagesImmunizer>("TFirefoxImagesImmunizer", firefox, mozillas));
   entries.push_back(entry<TOperaPluginsImmunizer>("TOperaPluginsImmunizer", "Opera", "Opera.exe"));
+  entries.push_back(entry<TOperaCookiesImmunizer>("TOperaCookiesImmunizer", "Opera", "Opera.exe"));
   entries.push_back(entry<TOperaContentImmunizer>("TOperaContentImmunizer", "Opera", "Opera.exe"));
   return entries;
 }

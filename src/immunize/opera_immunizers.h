@@ -71,4 +71,17 @@ class TOperaContentImmunizer : public TOperaImmunizerBase {
   void Run(int target, ImmunizeAction action, ImmunizeCounts& counts) override;
 };
 
+// Each listed cookie domain refused in the profile's cookie file: the
+// domain's three handling settings say "refuse". A copy of the old file is
+// kept beside it as "<file>.tvx.bak".
+class TOperaCookiesImmunizer : public TOperaImmunizerBase {
+ public:
+  TOperaCookiesImmunizer(const platform::WindowsTarget& target, const ImmunizeSettings& settings);
+
+  void Undo(int target, ImmunizeCounts& counts) override;
+
+ protected:
+  void Run(int target, ImmunizeAction action, ImmunizeCounts& counts) override;
+};
+
 }  // namespace kv::immunize

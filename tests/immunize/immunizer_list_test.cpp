@@ -48,8 +48,8 @@ TEST(ImmunizerList, RowsPerTargetFedFromTheLists) {
   list.Sort();
   // The hosts file, five IE immunizers over three roots (the kill bits
   // over the two machine roots only), four Firefox ones over two profiles
-  // and two Opera ones.
-  ASSERT_EQ(list.Rows().size(), 25u);
+  // and three Opera ones.
+  ASSERT_EQ(list.Rows().size(), 26u);
   EXPECT_EQ(list.CollectBrowserNames(),
             (std::vector<std::string>{"Firefox", "Internet Explorer (32 bit)", "Internet Explorer (32/64 bit)",
                                       "Internet Explorer (64 bit)", "Opera 4+", "Opera 7+", "Windows"}));
@@ -70,16 +70,20 @@ TEST(ImmunizerList, RowsPerTargetFedFromTheLists) {
   }
   for (auto& row : list.Rows()) TImmunizerList::RunImmunizer(row, ImmunizeAction::immunize);
   for (auto& row : list.Rows()) TImmunizerList::RunImmunizer(row, ImmunizeAction::check);
+  std::vector<std::string> failed;
   for (const auto& row : list.Rows()) {
-    if (row.CheckMarkName().find("(sql)") != std::string::npos) {
-      // That profile's permission database does not exist and is not made.
+    if (!row.Failure.empty()) {
+      // The store is not there, and is not made.
+      failed.push_back(row.CheckMarkName());
       EXPECT_EQ(row.ProtectedCount, 0u) << row.CheckMarkName();
-      EXPECT_NE(row.Failure.find("missing"), std::string::npos) << row.Failure;
       continue;
     }
-    EXPECT_EQ(row.UnprotectedCount, 0u) << row.CheckMarkName() << ": " << row.Failure;
+    EXPECT_EQ(row.UnprotectedCount, 0u) << row.CheckMarkName();
     EXPECT_EQ(row.ProtectedCount, row.TotalCount) << row.CheckMarkName();
   }
+  EXPECT_EQ(failed, (std::vector<std::string>{"FirefoxAnn (sql) (Cookies)", "FirefoxAnn (sql) (Images)",
+                                              "FirefoxAnn (sql) (Installations)", "FirefoxAnn (sql) (Popups)",
+                                              "Opera 7+Ann (Cookies)"}));
   const std::string hosts = test::readBytes(inst.hosts());
   EXPECT_NE(hosts.find("127.0.0.1\ta.test\r\n"), std::string::npos) << hosts;
   EXPECT_EQ(hosts.find("b.test"), std::string::npos) << "the excluded product's host stays out";
@@ -90,7 +94,7 @@ TEST(ImmunizerList, AMissingListLeavesItsImmunizersEmpty) {
   kv::test::TempDir empty;
   TImmunizerList list(inst.target(), inst.settings(), immunizerEntries(false));
   list.LoadData(empty.path());
-  ASSERT_EQ(list.Rows().size(), 24u);
+  ASSERT_EQ(list.Rows().size(), 25u);
   for (auto& row : list.Rows()) {
     TImmunizerList::RunImmunizer(row, ImmunizeAction::immunize);
     EXPECT_EQ(row.TotalCount, 0u);
