@@ -1,6 +1,8 @@
 #include "immunize/ie_immunizer.h"
 
 #include <exception>
+#include <set>
+#include <utility>
 
 #include "immunize/immunize_log.h"
 #include "rules/ansi_case.h"
@@ -42,9 +44,13 @@ std::vector<IeRegistryTarget> ieRegistryTargets(const platform::WindowsTarget& t
   addMachineTargets(registry, "SOFTWARE", out);
   for (const auto& other : target.installations()) addMachineTargets(registry, other.registryPrefix + "SOFTWARE", out);
   if (!withUsers) return out;
+  // "S-1-5-18" may only be another name of ".DEFAULT": one row per hive key.
+  std::set<std::pair<const platform::HiveFile*, std::string>> seen;
   for (const auto& key : registry.subkeys(RegRoot::Users, "")) {
     if (!systemAccounts && isSystemAccount(key)) continue;
     if (!registry.keyExists(RegRoot::Users, key + kInternetSettings)) continue;
+    const auto location = registry.locate(RegRoot::Users, key + "\\Software");
+    if (!location || !seen.emplace(location->hive.get(), platform::joinKeyPath(location->path)).second) continue;
     out.push_back({RegRoot::Users, key + "\\Software", target.describeUserKey(key), "32/64"});
   }
   return out;

@@ -38,8 +38,10 @@ TEST(InternetExplorerTargets, MachineViewsFirstThenUsersWithoutSystemAccounts) {
   EXPECT_EQ(plain[2].rootPath, std::string(test::kAnn) + "\\Software");
   EXPECT_EQ(plain[2].bits, "32/64");
 
+  // The system account's hive joins only when asked for, once although
+  // it has two names.
   const auto withSystem = ieRegistryTargets(inst.target(), true, true);
-  EXPECT_GT(withSystem.size(), plain.size()) << "the system account's hive joins only when asked for";
+  EXPECT_EQ(withSystem.size(), plain.size() + 1);
   EXPECT_EQ(ieRegistryTargets(inst.target(), false, true).size(), 2u) << "machine targets only";
 
   TInternetExplorerDomainImmunizer domains(inst.target(), inst.settings());
