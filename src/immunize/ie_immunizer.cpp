@@ -106,7 +106,10 @@ void TInternetExplorerImmunizer::DispatchTarget(int target, ImmunizeAction actio
   const auto& hive = location->hive;
   // A hive that may not be written keeps its bytes: nothing is changed in
   // memory that a later commit could write.
-  if (action != ImmunizeAction::check && !hive->writeRefusal().empty()) return refuse(hive->writeRefusal());
+  if (action != ImmunizeAction::check && !hive->writeRefusal().empty()) {
+    Log("Could not open for immunization: " + where.rootPath + GetBasePath() + "; reason: " + hive->writeRefusal());
+    return refuse(hive->writeRefusal());
+  }
   ImmunizeCounts own;
   own.total = counts.total;
   ProcessTarget(target, action, own, where, where.rootPath + GetBasePath());

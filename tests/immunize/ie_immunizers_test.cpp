@@ -212,6 +212,12 @@ TEST(InternetExplorerImmunizers, ReadOnlyHivesStayUnprotectedAndUnchanged) {
   }
   EXPECT_EQ(test::readBytes(inst.software()), software);
   EXPECT_EQ(test::readBytes(inst.annHive()), ann);
+  // Each refused target is logged in the data folder's Logs.
+  const std::string log = test::readBytes(inst.logs() / "immudebug.log");
+  EXPECT_NE(log.find("TInternetExplorerCookieImmunizer:Could not open for immunization: S-1-5-21-1-2-3-1001\\Software"
+                     "\\Microsoft\\Windows\\CurrentVersion\\Internet Settings\\P3P\\History\\; reason: hive "),
+            std::string::npos)
+      << log;
 }
 
 }  // namespace
