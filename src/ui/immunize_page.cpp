@@ -82,8 +82,7 @@ TImmunizePage::~TImmunizePage() {
 }
 
 void TImmunizePage::pageShown() {
-  if (immunizers_) return;
-  fill();
+  // Something else may have changed the target since the last count.
   run(immunize::ImmunizeAction::check);
 }
 
@@ -161,6 +160,9 @@ void TImmunizePage::showSummary() {
 }
 
 void TImmunizePage::run(immunize::ImmunizeAction action) {
+  // The window keeps serving events during a run; it must not start another.
+  if (running_) return;
+  running_ = true;
   if (!immunizers_) fill();
   for (auto* a : runActions_) a->setEnabled(false);
   try {
@@ -198,6 +200,7 @@ void TImmunizePage::run(immunize::ImmunizeAction action) {
                        .arg(secondsTaken / 60, 2, 10, QLatin1Char('0'))
                        .arg(secondsTaken % 60, 2, 10, QLatin1Char('0')));
   for (auto* a : runActions_) a->setEnabled(true);
+  running_ = false;
 }
 
 }  // namespace kv::ui

@@ -22,7 +22,7 @@ class TImmunizePage : public Page {
   TImmunizePage(core::Session& session, QWidget* parent);
   ~TImmunizePage() override;
 
-  // The first time: makes the rows and counts them ("Check again").
+  // Counts every row ("Check again"), making the rows the first time.
   void pageShown() override;
   QMenu* contextMenu() const override { return popup_; }
 
@@ -50,6 +50,7 @@ class TImmunizePage : public Page {
   QTreeWidget* list_;
   QMenu* popup_;
   QList<QAction*> runActions_;
+  bool running_ = false;
 };
 
 }  // namespace kv::ui
