@@ -8,8 +8,8 @@
 #include <string>
 
 #include "bench_run.h"
-#include "platform/windows_target.h"
 #include "hive_dump_timing.h"
+#include "platform/windows_target.h"
 #include "synthetic_installation.h"
 #include "tools/clsid_lists.h"
 #include "tools/list_export.h"

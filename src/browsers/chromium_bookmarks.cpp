@@ -5,6 +5,7 @@
 #include <charconv>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "browsers/sqlite_store.h"
@@ -35,24 +36,39 @@ std::int64_t number(const std::string& text) {
   return value;
 }
 
-// Every node of the tree by its id in json_tree, with its parent.
-std::map<std::int64_t, Node> readTree(std::string_view json) {
+using Database = std::unique_ptr<sqlite3, int (*)(sqlite3*)>;
+using Statement = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+// SQLite with no database, for its JSON functions.
+Database jsonReader() {
   sqlite3* raw = nullptr;
   if (sqlite3_open(":memory:", &raw) != SQLITE_OK) {
     sqlite3_close(raw);
     throw StoreError("Cannot start SQLite for the bookmarks");
   }
-  const std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
-  constexpr const char* kSql =
-      "SELECT id, parent, json_extract(value, '$.type'), json_extract(value, '$.name'), "
-      "json_extract(value, '$.url'), json_extract(value, '$.id'), json_extract(value, '$.date_added') "
-      "FROM json_tree(?1) WHERE type IN ('object', 'array')";
-  sqlite3_stmt* statementRaw = nullptr;
-  if (sqlite3_prepare_v2(db.get(), kSql, -1, &statementRaw, nullptr) != SQLITE_OK) {
-    throw StoreError(std::string("Cannot read the bookmarks: ") + sqlite3_errmsg(db.get()));
+  return Database(raw, sqlite3_close);
+}
+
+// The statement with the JSON text bound as its first value.
+Statement prepared(sqlite3* db, const char* sql, std::string_view json) {
+  sqlite3_stmt* raw = nullptr;
+  if (sqlite3_prepare_v2(db, sql, -1, &raw, nullptr) != SQLITE_OK) {
+    throw StoreError(std::string("Cannot read the bookmarks: ") + sqlite3_errmsg(db));
   }
-  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)> statement(statementRaw, sqlite3_finalize);
+  Statement statement(raw, sqlite3_finalize);
   sqlite3_bind_text(statement.get(), 1, json.data(), static_cast<int>(json.size()), SQLITE_STATIC);
+  return statement;
+}
+
+// Every node of the tree by its id in json_tree, with its parent.
+std::map<std::int64_t, Node> readTree(std::string_view json) {
+  const auto db = jsonReader();
+  const auto statement = prepared(db.get(),
+                                  "SELECT id, parent, json_extract(value, '$.type'), json_extract(value, '$.name'), "
+                                  "json_extract(value, '$.url'), json_extract(value, '$.id'), "
+                                  "json_extract(value, '$.date_added') "
+                                  "FROM json_tree(?1) WHERE type IN ('object', 'array')",
+                                  json);
   std::map<std::int64_t, Node> nodes;
   int step = SQLITE_ROW;
   while ((step = sqlite3_step(statement.get())) == SQLITE_ROW) {
@@ -93,6 +109,33 @@ std::vector<TCacheItem> parseChromiumBookmarks(std::string_view json, const Targ
     items.push_back(std::move(item));
   }
   return items;
+}
+
+std::string chromiumBookmarksWithout(std::string_view json, const std::set<std::string>& ids) {
+  const auto db = jsonReader();
+  // The checksum would no longer fit; without one the browser takes the file.
+  std::string out;
+  {
+    const auto statement = prepared(db.get(), "SELECT json_remove(?1, '$.checksum')", json);
+    if (sqlite3_step(statement.get()) != SQLITE_ROW) throw StoreError("Cannot change the bookmarks: no JSON");
+    out = column(statement.get(), 0);
+  }
+  // One link at a time: each removal moves the links after it in their list.
+  for (const auto& id : ids) {
+    const auto found = prepared(db.get(),
+                                "SELECT fullkey FROM json_tree(?1) WHERE type = 'object' AND "
+                                "json_extract(value, '$.type') = 'url' AND json_extract(value, '$.id') = ?2",
+                                out);
+    sqlite3_bind_text(found.get(), 2, id.data(), static_cast<int>(id.size()), SQLITE_STATIC);
+    if (sqlite3_step(found.get()) != SQLITE_ROW) continue;
+    const auto path = column(found.get(), 0);
+    const auto removal = prepared(db.get(), "SELECT json_remove(?1, ?2)", out);
+    sqlite3_bind_text(removal.get(), 2, path.data(), static_cast<int>(path.size()), SQLITE_STATIC);
+    if (sqlite3_step(removal.get()) != SQLITE_ROW) throw StoreError("Cannot change the bookmarks");
+    auto changed = column(removal.get(), 0);
+    out = std::move(changed);
+  }
+  return out;
 }
 
 }  // namespace kv::browsers

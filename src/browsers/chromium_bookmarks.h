@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <set>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,5 +20,10 @@ inline constexpr std::size_t kMaxBookmarksFile = 64u << 20;
 // ("Bookmarks bar\News"), Content and DatabaseID its id, Expires when it
 // was added. Throws StoreError when the text is no JSON.
 std::vector<TCacheItem> parseChromiumBookmarks(std::string_view json, const TargetTimeZone& zone);
+
+// The file without the links of those ids (and without its checksum, which
+// would no longer fit), written compactly; folders and every other link
+// stay. Throws StoreError when the text is no JSON.
+std::string chromiumBookmarksWithout(std::string_view json, const std::set<std::string>& ids);
 
 }  // namespace kv::browsers

@@ -93,6 +93,7 @@ std::vector<TCacheItem> parseOperaHotlist(std::string_view text, const TargetTim
       if (items.size() >= kMaxStoreItems) break;
       items.emplace_back();
       items.back().Path = folder;
+      items.back().DatabaseID = static_cast<std::int64_t>(items.size() - 1);
     } else if (content.empty()) {
       block = Block::none;
     } else if (content == "-") {
@@ -115,6 +116,24 @@ std::vector<TCacheItem> parseOperaHotlist(std::string_view text, const TargetTim
     }
   }
   return items;
+}
+
+std::string operaHotlistWithout(std::string_view text, const std::set<std::int64_t>& links) {
+  std::string out;
+  std::int64_t link = -1;
+  bool dropping = false;
+  for (const auto& line : linesOf(text)) {
+    const auto content = trimmed(line.text);
+    if (content == "#URL") {
+      dropping = links.contains(++link);
+    } else if (content == "#FOLDER" || content == "-") {
+      dropping = false;
+    }
+    if (!dropping) out += line.whole;
+    // The empty line that ends a dropped link goes with it.
+    if (content.empty()) dropping = false;
+  }
+  return out;
 }
 
 }  // namespace kv::browsers

@@ -26,6 +26,10 @@ std::string operaHistoryWithout(std::string_view text, const std::set<std::int64
 // One item per link: Name and Path (its folders, "Work\Tools"), Host the
 // address, Content the short name, Plaintext the description, Expires and
 // LastAccess the times it was made and last visited.
+// DatabaseID is the link's number in the file (from 0).
 std::vector<TCacheItem> parseOperaHotlist(std::string_view text, const TargetTimeZone& zone);
+// The hotlist without the links numbered in `links`, each with the empty
+// line that ends it; every other line stays as it was.
+std::string operaHotlistWithout(std::string_view text, const std::set<std::int64_t>& links);
 
 }  // namespace kv::browsers

@@ -40,6 +40,7 @@ fix::FixRunReport fixCheckedItems(Session& s) {
   settings.dataFolder = s.folders.data;
   settings.hiveCopies = s.target->hiveCopies();
   settings.serviceBackups = s.folders.data / kBackupsFolder;
+  settings.cookieExclusions = s.exclusions[rules::ExclusionFile::Cookies];
   settings.createHostsBackups =
       config::TTweaks(*s.productKey, s.executable.filename().string()).TweakBool("CreateHostsBackups", true);
   s.fixManager->SetKeepLists(s.exclusions[rules::ExclusionFile::FileExt], s.exclusions[rules::ExclusionFile::Links]);

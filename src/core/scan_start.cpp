@@ -109,6 +109,7 @@ std::optional<ScanRefusal> startScan(Session& s, ScanObserver observer) {
   // A single-product scan leaves out every other product; otherwise the
   // user's excluded products.
   setup.excludedProducts = s.mode.SingleProductScan ? s.excludedProducts : s.exclusions[rules::ExclusionFile::Bots];
+  setup.cookieExclusions = s.exclusions[rules::ExclusionFile::Cookies];
   setup.allHives = s.allHives;
   setup.exportParameters = {config::kProgramTitle, config::kProgramVersion, "", std::string(rules::kBuildDate),
                             s.programFolder};

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "browsers/browser_types.h"
 #include "fix/fix_run.h"
 #include "fix/recover_manager.h"
 #include "fix/removal_target.h"
@@ -89,6 +90,9 @@ class TFixManager {
   void discardBackup(const scan::TMyScanResult& item);
   void noteHive(const scan::TMyScanResult& item, platform::RegRoot root, const std::string& key, platform::RegView view);
   StepOutcome deleteFile(const std::string& path);
+  // Backs a browser store file up once per run, before its first change;
+  // the reason when that failed.
+  std::string backupBrowserStore(const browsers::TBrowserProfile& profile, const std::string& path);
   std::string solveEnv(const std::string& text) const;
 
   // The checks of the step table.
@@ -137,6 +141,8 @@ class TFixManager {
   std::vector<std::pair<const scan::TMyScanResult*, std::filesystem::path>> archives_;
   // Hosts files saved by this run, folded: only the first save keeps a copy.
   std::set<std::string> hostsSaved_;
+  // Browser store files backed up by this run, folded.
+  std::set<std::string> browserStoresSaved_;
 };
 
 }  // namespace kv::fix

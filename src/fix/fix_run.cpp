@@ -6,6 +6,7 @@
 
 #include "config/messages.h"
 #include "fix/fix_log.h"
+#include "fix/browser_fix.h"
 #include "fix/fix_manager.h"
 #include "fix/process_termination.h"
 #include "platform/text_codec.h"
@@ -69,6 +70,7 @@ FixRunReport TFixManager::RunFix(scan::TMyScanResultsList& results, scan::Result
   changedHives_.clear();
   archives_.clear();
   hostsSaved_.clear();
+  browserStoresSaved_.clear();
   problems_.clear();
   scheduled_.clear();
 
@@ -97,6 +99,18 @@ FixRunReport TFixManager::RunFix(scan::TMyScanResultsList& results, scan::Result
     } catch (const std::exception& e) {
       report.problems.push_back("Unexpected error in fixing problems\r\n(" + std::string(e.what()) + ")");
     }
+  }
+
+  const bool browserBackups = settings.createBackups || settings.createTrackBackups;
+  BrowserFixSetup browserSetup{settings.cookieExclusions,
+                               [this, browserBackups](const browsers::TBrowserProfile& profile, const std::string& path) {
+                                 return browserBackups ? backupBrowserStore(profile, path) : std::string();
+                               }};
+  try {
+    for (std::string& fault : fixBrowserResults(removal_.target, results, browserSetup))
+      problems_.push_back(std::move(fault));
+  } catch (const std::exception& e) {
+    report.problems.push_back("Unexpected error in fixing problems\r\n(" + std::string(e.what()) + ")");
   }
 
   // Registry changes count only once their hive is on disk.

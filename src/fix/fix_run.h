@@ -28,6 +28,7 @@ struct FixRunSettings {
   std::filesystem::path dataFolder;      // the log goes to its "Logs"
   std::filesystem::path hiveCopies;      // where each hive is copied before its first change
   std::filesystem::path serviceBackups;  // receives the export of a threat service's key
+  std::vector<std::string> cookieExclusions;  // cookies a wiped cookie store keeps
 
   // The settings above from the tree, each with its default when absent;
   // the folders and the tweak stay for the caller.

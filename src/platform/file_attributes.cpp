@@ -187,6 +187,31 @@ FileInfo readFileInfo(const std::filesystem::path& path, std::error_code& ec, bo
   return ec ? FileInfo{} : std::move(entry.info);
 }
 
+FileInfo readEntryKind(const std::filesystem::path& folder, int folderFd, const std::string& name,
+                       std::error_code& ec, bool ntfsDriver) {
+  ec.clear();
+  if (ntfsDriver)
+    return readFileInfo(folder / name, ec, true, folderFd);
+  struct statx st {};
+  if (::statx(folderFd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE, &st) != 0) {
+    ec = lastError();
+    return {};
+  }
+  if (st.stx_attributes_mask & st.stx_attributes & STATX_ATTR_MOUNT_ROOT)
+    return readFileInfo(folder / name, ec, true, folderFd);
+  FileInfo info;
+  const bool isLink = S_ISLNK(st.stx_mode);
+  if (S_ISDIR(st.stx_mode) || (isLink && isDirectoryTarget(folder / name)))
+    info.attributes |= FILE_ATTRIBUTE_DIRECTORY;
+  if (isLink)
+    info.attributes |= FILE_ATTRIBUTE_REPARSE_POINT;
+  if (info.attributes == 0) {
+    info.attributes = FILE_ATTRIBUTE_NORMAL;
+    info.size = st.stx_size;
+  }
+  return info;
+}
+
 void writeAttributes(const std::filesystem::path& path, std::uint32_t attributes, std::error_code& ec) {
   ec.clear();
   const Entry entry = inspect(path, ec);

@@ -69,6 +69,14 @@ FileInfo readFileInfo(const std::filesystem::path& path, std::error_code& ec);
 // and with the open folder as `folderFd`, where each entry is found by name.
 bool mayBeNtfsDriver(int folderFd);
 FileInfo readFileInfo(const std::filesystem::path& path, std::error_code& ec, bool ntfsDriver, int folderFd);
+// The kind and size of the entry `name` of the open folder `folder`
+// (`folderFd`) from one statx, for walks that need no more: attributes hold
+// only FILE_ATTRIBUTE_DIRECTORY and FILE_ATTRIBUTE_REPARSE_POINT (else
+// FILE_ATTRIBUTE_NORMAL), times stay 0. Where an NTFS driver may record a
+// reparse point of its own (`ntfsDriver`, or a file system mounted on the
+// entry), the whole information is read as readFileInfo does.
+FileInfo readEntryKind(const std::filesystem::path& folder, int folderFd, const std::string& name,
+                       std::error_code& ec, bool ntfsDriver);
 // Keeps only the settable attributes (FILE_ATTRIBUTE_NORMAL alone when none
 // is left). Clearing read-only also gives the owner write permission on the
 // host, so the file can be changed afterwards.

@@ -2,6 +2,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -172,8 +174,13 @@ std::string windowsName(const DriveMap& drives, const fs::path& hostPath) {
   return win ? win->str() : hostPath.string();
 }
 
-std::vector<std::string> entryNames(int folderFd, std::error_code& ec) {
-  std::vector<std::string> names;
+struct EntryName {
+  std::string name;
+  unsigned char type = DT_UNKNOWN;  // as the folder records it; DT_UNKNOWN where it does not
+};
+
+std::vector<EntryName> entryNames(int folderFd, std::error_code& ec) {
+  std::vector<EntryName> names;
   const int listingFd = ::dup(folderFd);
   DIR* listing = listingFd < 0 ? nullptr : ::fdopendir(listingFd);
   if (!listing) {
@@ -185,10 +192,23 @@ std::vector<std::string> entryNames(int folderFd, std::error_code& ec) {
   while (const dirent* entry = ::readdir(listing)) {
     const std::string_view name = entry->d_name;
     if (name != "." && name != "..")
-      names.emplace_back(name);
+      names.push_back({std::string(name), entry->d_type});
   }
   ::closedir(listing);
   return names;
+}
+
+// The listed folder opened for reading its entries; -1 (and `ec`) when it is
+// a link or cannot be opened.
+int openListedFolder(const Target& target, std::error_code& ec) {
+  if (target.resolved.isLink) {
+    ec = FileTypeError::link;
+    return -1;
+  }
+  const int fd = ::open(target.resolved.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0)
+    ec = lastError();
+  return fd;
 }
 
 // Removes everything inside the open folder, never following a symlink:
@@ -199,10 +219,10 @@ void deleteContents(const DriveMap& drives, int folderFd, const fs::path& folder
     result.failures.push_back(makeError("delete", windowsName(drives, where), ec, std::move(reason)));
   };
   std::error_code ec;
-  const std::vector<std::string> names = entryNames(folderFd, ec);
+  const std::vector<EntryName> entries = entryNames(folderFd, ec);
   if (ec)
     fail(folder, ec);
-  for (const std::string& name : names) {
+  for (const auto& [name, type] : entries) {
     const fs::path child = folder / name;
     struct stat st {};
     if (::fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
@@ -540,28 +560,82 @@ FileStatus FileOps::writeStream(std::string_view path, const std::vector<std::ui
 FileResult<std::vector<FolderEntry>> FileOps::list(std::string_view folder) const {
   return onExisting(drives_, folder, "list the folder", false, [](const Target& target, std::error_code& ec) {
     std::vector<FolderEntry> entries;
-    if (target.resolved.isLink) {
-      ec = FileTypeError::link;
+    const int fd = openListedFolder(target, ec);
+    if (fd < 0)
       return entries;
-    }
-    const int fd = ::open(target.resolved.hostPath.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-      ec = lastError();
-      return entries;
-    }
-    const std::vector<std::string> names = entryNames(fd, ec);
+    const std::vector<EntryName> names = entryNames(fd, ec);
     const bool ntfsDriver = host::mayBeNtfsDriver(fd);
     entries.reserve(names.size());
-    for (const std::string& name : names) {
+    for (const EntryName& entry : names) {
       std::error_code entryError;
-      FileInfo info = host::readFileInfo(target.resolved.hostPath / name, entryError, ntfsDriver, fd);
+      FileInfo info = host::readFileInfo(target.resolved.hostPath / entry.name, entryError, ntfsDriver, fd);
       // An entry gone since the listing is simply not there.
       if (!entryError)
-        entries.push_back({name, std::move(info)});
+        entries.push_back({entry.name, std::move(info)});
     }
     ::close(fd);
     return entries;
   });
+}
+
+FileResult<FolderKinds> FileOps::listKinds(std::string_view folder) const {
+  return onExisting(drives_, folder, "list the folder", false, [&](const Target& target, std::error_code& ec) {
+    FolderKinds listed;
+    const int fd = openListedFolder(target, ec);
+    if (fd < 0)
+      return listed;
+    listed.folder.path_ = folder;
+    listed.folder.host_ = target.resolved.hostPath;
+    std::vector<EntryName> names = entryNames(fd, ec);
+    const bool ntfsDriver = host::mayBeNtfsDriver(fd);
+    listed.entries.reserve(names.size());
+    for (EntryName& entry : names) {
+      // A plain file needs nothing more until its size is asked for; NTFS
+      // drivers may mark one as a reparse point of their own.
+      if (entry.type == DT_REG && !ntfsDriver) {
+        listed.entries.push_back({std::move(entry.name)});
+        continue;
+      }
+      std::error_code entryError;
+      const FileInfo info = host::readEntryKind(target.resolved.hostPath, fd, entry.name, entryError, ntfsDriver);
+      if (!entryError)
+        listed.entries.push_back({std::move(entry.name), info.isDirectory(),
+                                  (info.attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0, info.size});
+    }
+    ::close(fd);
+    return listed;
+  });
+}
+
+FileResult<std::vector<std::optional<std::uint64_t>>> FileOps::fileSizes(const ListedFolder& folder,
+                                                                         const std::vector<std::string>& names) const {
+  constexpr std::string_view kAction = "read the sizes of the files of";
+  // The folder is opened where the listing found it, refusing a link on the
+  // way; where that fails (a link above the target, a kernel without
+  // openat2) it is found anew.
+  open_how how{.flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC, .mode = 0, .resolve = RESOLVE_NO_SYMLINKS};
+  int fd = static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, folder.host_.c_str(), &how, sizeof how));
+  if (fd < 0) {
+    auto target = existing(drives_, folder.path_, kAction);
+    if (!target)
+      return target.error();
+    std::error_code ec;
+    fd = openListedFolder(target.value(), ec);
+    if (fd < 0)
+      return makeError(kAction, folder.path_, ec);
+  }
+  std::vector<std::optional<std::uint64_t>> sizes;
+  sizes.reserve(names.size());
+  for (const std::string& name : names) {
+    struct statx st {};
+    const bool plainName = !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+    if (!plainName || ::statx(fd, name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE | STATX_SIZE, &st) != 0)
+      sizes.emplace_back();
+    else
+      sizes.emplace_back(S_ISLNK(st.stx_mode) || S_ISDIR(st.stx_mode) ? 0 : st.stx_size);
+  }
+  ::close(fd);
+  return sizes;
 }
 
 FileResult<std::vector<std::uint8_t>> FileOps::readFile(std::string_view path, std::uint64_t limit) const {

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,6 +36,31 @@ struct TreeDeletion {
 struct FolderEntry {
   std::string name;
   FileInfo info;
+};
+
+// One entry of a quick listing (FileOps::listKinds).
+struct ListedEntry {
+  std::string name;
+  bool folder = false;  // a folder, or a link to one
+  bool link = false;    // a symlink: a reparse point, never followed
+  std::optional<std::uint64_t> size;  // when the listing read it
+};
+
+// A folder a quick listing found, so that its entries can be asked about
+// again without finding the folder anew.
+class ListedFolder {
+ public:
+  const std::string& path() const { return path_; }
+
+ private:
+  friend class FileOps;
+  std::string path_;
+  std::filesystem::path host_;
+};
+
+struct FolderKinds {
+  ListedFolder folder;
+  std::vector<ListedEntry> entries;
 };
 
 // Whole-file reads above this size are refused (file_too_large); larger
@@ -78,6 +104,16 @@ class FileOps {
 
   // The entries of a folder (files and subfolders, without "." and "..").
   FileResult<std::vector<FolderEntry>> list(std::string_view folder) const;
+  // The same entries with their kinds only, from the folder's own records
+  // where the file system keeps them: a walk over a large tree then costs
+  // little more than reading its folders. Sizes not read here come from
+  // fileSizes, for the files that need one.
+  FileResult<FolderKinds> listKinds(std::string_view folder) const;
+  // The sizes of entries of a listed folder, named as the listing gave them,
+  // in order: nullopt for one that is gone since. A link counts 0, as in a
+  // listing.
+  FileResult<std::vector<std::optional<std::uint64_t>>> fileSizes(const ListedFolder& folder,
+                                                                  const std::vector<std::string>& names) const;
   // The content of a file or of "file:stream".
   FileResult<std::vector<std::uint8_t>> readFile(std::string_view path,
                                                  std::uint64_t limit = kMaxWholeFileRead) const;

@@ -16,6 +16,17 @@
 #include "platform/text_codec.h"
 
 namespace kv::rules {
+
+struct CompiledExpression {
+  std::unique_ptr<pcre2_code, void (*)(pcre2_code*)> code{nullptr, pcre2_code_free};
+  std::string pattern;  // quoted, for messages
+  std::string error;    // set when `code` is null
+};
+
+struct MatchSpace {
+  std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> data{nullptr, pcre2_match_data_free};
+};
+
 namespace {
 
 struct ModePrefix {
@@ -39,12 +50,6 @@ constexpr std::uint32_t kHeapLimitKiB = 64 * 1024;
 // cache of compiled patterns is bounded.
 constexpr std::size_t kMaxCachedPatterns = 1024;
 
-struct CodeFree {
-  void operator()(pcre2_code* code) const { pcre2_code_free(code); }
-};
-struct MatchDataFree {
-  void operator()(pcre2_match_data* data) const { pcre2_match_data_free(data); }
-};
 struct MatchContextFree {
   void operator()(pcre2_match_context* context) const { pcre2_match_context_free(context); }
 };
@@ -58,19 +63,15 @@ std::string pcre2Message(int code) {
 
 std::string quoted(std::string_view pattern) { return "regular expression \"" + std::string(pattern) + "\""; }
 
-struct CompiledPattern {
-  std::unique_ptr<pcre2_code, CodeFree> code;
-  std::string error;  // set when `code` is null
-};
-
-std::shared_ptr<const CompiledPattern> compile(std::string_view pattern, bool caseless) {
-  auto out = std::make_shared<CompiledPattern>();
+std::shared_ptr<const CompiledExpression> compile(std::string_view pattern, bool caseless) {
+  auto out = std::make_shared<CompiledExpression>();
+  out->pattern = quoted(pattern);
   int error = 0;
   PCRE2_SIZE offset = 0;
   const std::uint32_t options = PCRE2_UTF | PCRE2_MATCH_INVALID_UTF | (caseless ? PCRE2_CASELESS : 0u);
   out->code.reset(pcre2_compile(reinterpret_cast<PCRE2_SPTR>(pattern.data()), pattern.size(), options, &error,
                                 &offset, nullptr));
-  if (!out->code) out->error = quoted(pattern) + " at offset " + std::to_string(offset) + ": " + pcre2Message(error);
+  if (!out->code) out->error = out->pattern + " at offset " + std::to_string(offset) + ": " + pcre2Message(error);
   return out;
 }
 
@@ -78,7 +79,7 @@ std::shared_ptr<const CompiledPattern> compile(std::string_view pattern, bool ca
 // compiled code is only read while matching.
 class PatternCache {
  public:
-  std::shared_ptr<const CompiledPattern> get(std::string_view pattern, bool caseless) {
+  std::shared_ptr<const CompiledExpression> get(std::string_view pattern, bool caseless) {
     std::string key(1, caseless ? 'i' : 's');
     key += pattern;
     {
@@ -93,7 +94,7 @@ class PatternCache {
 
  private:
   std::mutex mutex_;
-  std::unordered_map<std::string, std::shared_ptr<const CompiledPattern>> patterns_;
+  std::unordered_map<std::string, std::shared_ptr<const CompiledExpression>> patterns_;
 };
 
 PatternCache& patternCache() {
@@ -114,20 +115,15 @@ pcre2_match_context* limitedContext() {
   return context.get();
 }
 
-MatchOutcome matchRegularExpression(std::string_view pattern, std::string_view subject, bool caseless,
-                                    std::vector<std::string>* captures) {
-  const auto compiled = patternCache().get(pattern, caseless);
-  if (!compiled->code) return {false, compiled->error};
-  const std::unique_ptr<pcre2_match_data, MatchDataFree> match(
-      pcre2_match_data_create_from_pattern(compiled->code.get(), nullptr));
-  if (!match) throw std::bad_alloc();
-  const int rc = pcre2_match(compiled->code.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
-                             match.get(), limitedContext());
+MatchOutcome matchRegularExpression(const CompiledExpression& compiled, pcre2_match_data* match,
+                                    std::string_view subject, std::vector<std::string>* captures) {
+  const int rc = pcre2_match(compiled.code.get(), reinterpret_cast<PCRE2_SPTR>(subject.data()), subject.size(), 0, 0,
+                             match, limitedContext());
   if (rc == PCRE2_ERROR_NOMATCH) return {};
-  if (rc < 0) return {false, quoted(pattern) + " gave up: " + pcre2Message(rc)};
+  if (rc < 0) return {false, compiled.pattern + " gave up: " + pcre2Message(rc)};
   if (captures) {
-    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match.get());
-    const std::uint32_t groups = pcre2_get_ovector_count(match.get());
+    const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(match);
+    const std::uint32_t groups = pcre2_get_ovector_count(match);
     captures->clear();
     for (std::uint32_t i = 0; i < groups; ++i) {
       const PCRE2_SIZE start = ovector[2 * i];
@@ -215,30 +211,57 @@ PatternParts splitModePrefix(std::string_view pattern, MatchMode defaultMode) {
   return {defaultMode, pattern};
 }
 
-MatchOutcome matchPattern(std::string_view pattern, std::string_view subject, const MatchOptions& options,
-                          std::vector<std::string>* captures) {
+PatternMatcher::PatternMatcher(std::string_view pattern, const MatchOptions& options)
+    : caseMode_(options.caseMode) {
   const auto [mode, text] = splitModePrefix(pattern, options.defaultMode);
-  const auto caseMode = options.caseMode;
-  if (mode == MatchMode::RegularExpression)
-    return matchRegularExpression(text, subject, caseMode == rules::CaseMode::Insensitive, captures);
+  mode_ = mode;
+  if (mode == MatchMode::RegularExpression) {
+    expression_ = patternCache().get(text, caseMode_ == rules::CaseMode::Insensitive);
+    if (expression_->code) {
+      space_ = std::make_unique<MatchSpace>();
+      space_->data.reset(pcre2_match_data_create_from_pattern(expression_->code.get(), nullptr));
+      if (!space_->data) throw std::bad_alloc();
+    }
+  } else {
+    text_ = mode == MatchMode::Boolean ? std::string(text) : folded(text, caseMode_);
+  }
+}
 
-  const std::string foldedSubject = folded(subject, caseMode);
-  const std::string foldedPattern = mode == MatchMode::Boolean ? std::string() : folded(text, caseMode);
-  switch (mode) {
+PatternMatcher::PatternMatcher(PatternMatcher&&) noexcept = default;
+PatternMatcher& PatternMatcher::operator=(PatternMatcher&&) noexcept = default;
+PatternMatcher::~PatternMatcher() = default;
+
+const std::string& PatternMatcher::compileError() const {
+  static const std::string none;
+  return expression_ ? expression_->error : none;
+}
+
+MatchOutcome PatternMatcher::operator()(std::string_view subject, std::vector<std::string>* captures) const {
+  if (mode_ == MatchMode::RegularExpression) {
+    if (!expression_->code) return {false, expression_->error};
+    return matchRegularExpression(*expression_, space_->data.get(), subject, captures);
+  }
+  const std::string foldedSubject = folded(subject, caseMode_);
+  switch (mode_) {
     case MatchMode::Exact:
-      return {foldedSubject == foldedPattern, {}};
+      return {foldedSubject == text_, {}};
     case MatchMode::Wildcard:
-      return {rules::matchesWildcard(foldedPattern, foldedSubject, rules::CaseMode::Sensitive), {}};
+      return {rules::matchesWildcard(text_, foldedSubject, rules::CaseMode::Sensitive), {}};
     case MatchMode::Substring:
-      return {contains(foldedSubject, foldedPattern), {}};
+      return {contains(foldedSubject, text_), {}};
     case MatchMode::FastSubstring:
-      return {containsFast(foldedSubject, foldedPattern), {}};
+      return {containsFast(foldedSubject, text_), {}};
     case MatchMode::Boolean:
-      return {matchesBoolean(text, foldedSubject, caseMode), {}};
+      return {matchesBoolean(text_, foldedSubject, caseMode_), {}};
     case MatchMode::RegularExpression:
       break;
   }
   return {};
+}
+
+MatchOutcome matchPattern(std::string_view pattern, std::string_view subject, const MatchOptions& options,
+                          std::vector<std::string>* captures) {
+  return PatternMatcher(pattern, options)(subject, captures);
 }
 
 }  // namespace kv::rules

@@ -4,6 +4,7 @@
 // call from several threads at once.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,10 +43,36 @@ struct MatchOutcome {
   explicit operator bool() const { return matched; }
 };
 
-// Texts are UTF-8. An empty substring pattern is found nowhere. A successful
-// regular-expression match replaces `captures` (when given) by every group
-// of the pattern, group 0 first, unset groups empty; any other outcome
-// leaves it unchanged.
+struct CompiledExpression;
+struct MatchSpace;
+
+// One pattern made ready for many subjects: its prefix read, its text folded
+// and a regular expression compiled once. A matcher keeps its own match
+// space, so each thread needs its own matcher.
+class PatternMatcher {
+ public:
+  explicit PatternMatcher(std::string_view pattern, const MatchOptions& options = {});
+  PatternMatcher(PatternMatcher&&) noexcept;
+  PatternMatcher& operator=(PatternMatcher&&) noexcept;
+  ~PatternMatcher();
+
+  // Why a regular expression does not compile; empty otherwise.
+  const std::string& compileError() const;
+  // Texts are UTF-8. An empty substring pattern is found nowhere. A
+  // successful regular-expression match replaces `captures` (when given) by
+  // every group of the pattern, group 0 first, unset groups empty; any other
+  // outcome leaves it unchanged.
+  [[nodiscard]] MatchOutcome operator()(std::string_view subject, std::vector<std::string>* captures = nullptr) const;
+
+ private:
+  MatchMode mode_;
+  CaseMode caseMode_;
+  std::string text_;  // folded as the case mode asks, except for Boolean and regular expressions
+  std::shared_ptr<const CompiledExpression> expression_;
+  std::unique_ptr<MatchSpace> space_;  // for a regular expression
+};
+
+// PatternMatcher for one subject.
 [[nodiscard]] MatchOutcome matchPattern(std::string_view pattern, std::string_view subject,
                                         const MatchOptions& options = {},
                                         std::vector<std::string>* captures = nullptr);

@@ -1,6 +1,8 @@
 #include "scan/download_pass.h"
 
 #include <algorithm>
+#include <iterator>
+#include <numeric>
 #include <set>
 
 #include "platform/file_ops.h"
@@ -31,7 +33,10 @@ std::vector<FoundFile> filesBelow(DirectoryCache& directories, const std::string
     pending.pop_back();
     ++visited;
     const FolderListing& listing = directories.listing(current);
-    for (const CachedFile& file : listing.files) found.push_back({current, file.name, file.size});
+    std::vector<std::size_t> all(listing.files.size());
+    std::iota(all.begin(), all.end(), std::size_t{0});
+    std::vector<FoundFile> files = directories.found(current, all);
+    std::move(files.begin(), files.end(), std::back_inserter(found));
     if (!recursive || depth + 1 >= platform::kMaxTreeDepth) continue;
     for (const std::string& sub : listing.subfolders) pending.emplace_back(current + sub + "\\", depth + 1);
   }

@@ -1,5 +1,6 @@
 #include "scan/file_walk.h"
 
+#include <iterator>
 #include <optional>
 
 #include "platform/text_codec.h"
@@ -40,28 +41,26 @@ std::size_t folderNameCount(std::string_view text) {
   return count;
 }
 
-// One name of a pattern, matched against the names of a folder.
+// One name of a pattern, matched against the names of a folder: a plain name
+// is looked up, anything else is made ready once for all of them.
 class NameMatcher {
  public:
   NameMatcher(std::string_view prefix, std::string_view name) {
-    literal_ = prefix.empty() && name.find_first_of("*?") == std::string_view::npos;
-    if (literal_)
+    if (prefix.empty() && name.find_first_of("*?") == std::string_view::npos)
       text_ = name;
     else if (isRegex(prefix))
-      text_ = std::string(kRegexPrefix) + "^(?:" + std::string(name) + ")$";
+      pattern_.emplace(std::string(kRegexPrefix) + "^(?:" + std::string(name) + ")$");
     else
-      text_ = std::string(prefix) + std::string(name);
+      pattern_.emplace(std::string(prefix) + std::string(name));
   }
 
-  bool literal() const { return literal_; }
+  bool literal() const { return !pattern_; }
   const std::string& text() const { return text_; }
-  bool operator()(ScanContext& scan, std::string_view name) const {
-    return literal_ ? platform::equalsNoCase(name, text_) : matches(scan, text_, name);
-  }
+  bool operator()(ScanContext& scan, std::string_view name) const { return matches(scan, *pattern_, name); }
 
  private:
-  bool literal_ = false;
   std::string text_;
+  std::optional<rules::PatternMatcher> pattern_;
 };
 
 // The folders reached from the drive through `names`; nullopt when the first
@@ -133,14 +132,19 @@ std::vector<FoundFile> findFiles(ScanContext& scan, DirectoryCache& directories,
 
   const NameMatcher matcher(prefix, name);
   std::vector<FoundFile> found;
+  std::vector<std::size_t> matched;
   for (const std::string& folder : *folders) {
+    matched.clear();
     if (matcher.literal()) {
-      if (const CachedFile* file = directories.file(folder, matcher.text()))
-        found.push_back({folder, file->name, file->size});
-      continue;
+      if (const auto index = directories.file(folder, matcher.text())) matched.push_back(*index);
+    } else {
+      const std::vector<CachedFile>& files = directories.listing(folder).files;
+      for (std::size_t i = 0; i < files.size(); ++i)
+        if (matcher(scan, files[i].name)) matched.push_back(i);
     }
-    for (const CachedFile& file : directories.listing(folder).files)
-      if (matcher(scan, file.name)) found.push_back({folder, file.name, file.size});
+    if (matched.empty()) continue;
+    std::vector<FoundFile> inFolder = directories.found(folder, matched);
+    std::move(inFolder.begin(), inFolder.end(), std::back_inserter(found));
   }
   return found;
 }

@@ -17,14 +17,6 @@
 
 namespace kv::scan {
 
-struct FoundFile {
-  std::string folder;  // with a trailing backslash
-  std::string name;
-  std::uint64_t size = 0;
-
-  std::string path() const { return folder + name; }
-};
-
 // A walk reaches at most this many folders; a pattern of wildcards over a
 // large disk stops there.
 inline constexpr std::size_t kMaxWalkFolders = 100000;

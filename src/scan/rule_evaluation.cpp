@@ -33,7 +33,12 @@ std::vector<std::string> multiExpansions(ScanContext& scan, std::string_view tex
 
 bool matches(ScanContext& scan, std::string_view pattern, std::string_view subject, std::vector<std::string>* captures,
              rules::MatchMode defaultMode) {
-  const rules::MatchOutcome outcome = rules::matchPattern(pattern, subject, {.defaultMode = defaultMode}, captures);
+  return matches(scan, rules::PatternMatcher(pattern, {.defaultMode = defaultMode}), subject, captures);
+}
+
+bool matches(ScanContext& scan, const rules::PatternMatcher& matcher, std::string_view subject,
+             std::vector<std::string>* captures) {
+  const rules::MatchOutcome outcome = matcher(subject, captures);
   if (!outcome.error.empty() && scan.note) scan.note(outcome.error);
   return outcome.matched;
 }

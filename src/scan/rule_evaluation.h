@@ -32,6 +32,9 @@ std::vector<std::string> multiExpansions(ScanContext& scan, std::string_view tex
 // rules::matchPattern, with a regular expression that fails noted in the check log.
 bool matches(ScanContext& scan, std::string_view pattern, std::string_view subject,
              std::vector<std::string>* captures = nullptr, rules::MatchMode defaultMode = rules::MatchMode::Wildcard);
+// The same for a pattern made ready once for many subjects.
+bool matches(ScanContext& scan, const rules::PatternMatcher& matcher, std::string_view subject,
+             std::vector<std::string>* captures = nullptr);
 
 // Around a rule whose captures must not outlive it except through its
 // results: the list goes back to what it was before the rule, or to what it

@@ -16,6 +16,7 @@
 #include "rules/rule_file_container.h"
 #include "rules/rule_file_processor.h"
 #include "rules/target_facts.h"
+#include "scan/browser_checks.h"
 #include "scan/com_passes.h"
 #include "scan/download_pass.h"
 #include "scan/evaluator_families.h"
@@ -248,6 +249,25 @@ void TScanThread::servicesCheck() {
   runServiceCheck(*context_, setup_.programFolder / "Includes", calls);
 }
 
+// A fault in a browser check ends that check only; the scan goes on.
+void TScanThread::browserCheck(bool tracking) {
+  const std::string savedFileset = currentFileset_;
+  currentFileset_ = kBrowserFileset;
+  const BrowserCheckCalls calls{[this](const std::string& text) { status(kStatusSecondary, text); },
+                                [this](const std::string& text) { log_.write(text); },
+                                [this] { return stop_.load(); }};
+  try {
+    if (tracking)
+      runTrackingCheck(*context_, trackingLists_, calls);
+    else
+      runUsageTrackCheck(*context_, setup_.cookieExclusions, calls);
+  } catch (const std::exception& e) {
+    AddStatusResult(config::Message("ScanSearchException"), std::string(kBrowserFileset) + " (" + e.what() + ")",
+                    srsError);
+  }
+  currentFileset_ = savedFileset;
+}
+
 void TScanThread::spywarePhase(const FileSetsForScan& sets) {
   try {
     status(kStatusMain, config::Message("Progress1"));
@@ -262,6 +282,8 @@ void TScanThread::spywarePhase(const FileSetsForScan& sets) {
     if (stop_) return;
     status(kStatusSecondary, kParsingDownloadFolders);
     runDownloadPass(*context_, *fileState_, *this, advance);
+    if (stop_) return;
+    browserCheck(true);
   } catch (const std::exception& e) {
     AddStatusResult(config::Message("ScanSearchException"), currentProduct_ + " (" + e.what() + ")", srsError);
   }
@@ -273,6 +295,8 @@ void TScanThread::usageTrackPhase(const FileSetsForScan& sets) {
     log_.write("##### checking usage tracking #####");
     raise(events_.OnPhase, kPhaseUsageTracks);
     ruleFiles(sets.usageTrackFiles, rules::RuleFileGroup::UsageTracks, nullptr);
+    if (stop_) return;
+    browserCheck(false);
   } catch (const std::exception& e) {
     AddStatusResult(config::Message("ScanSearchException"), currentProduct_ + " (" + e.what() + ")", srsError);
   }
@@ -410,6 +434,11 @@ void TScanThread::loadSystemLists() {
   if (rules::ReadListFile(includes / kProtectedClassIdsList, lines)) systemState_.protectedClassIds.Load(lines);
   lines.clear();
   if (rules::ReadListFile(includes / kBrowserPagesList, lines)) systemState_.browserPages = rules::parseBrowserPages(lines);
+  try {
+    trackingLists_.refill(setup_.programFolder);
+  } catch (const std::exception& e) {
+    raise(events_.OnWarning, std::string(e.what()));
+  }
 }
 
 void TScanThread::loadAdvancedCheck() {

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "browsers/tracking_lists.h"
 #include "rules/component_advcheck.h"
 #include "rules/plugin_registry.h"
 #include "rules/rule_evaluators.h"
@@ -94,6 +95,8 @@ struct ScanSetup {
   const rules::TTVXToolsLibrary* tools = nullptr;
   // Windows paths of the user's download folders.
   std::vector<std::string> downloadFolders;
+  // Cookies the usage tracks leave alone (Host + Path + Name).
+  std::vector<std::string> cookieExclusions;
 };
 
 class TScanThread : private rules::RuleScanHost {
@@ -142,6 +145,7 @@ class TScanThread : private rules::RuleScanHost {
   void loadSystemLists();
   void loadAdvancedCheck();
   void servicesCheck();
+  void browserCheck(bool tracking);
   void normalEnd();
   void abortEnd();
   void raiseFinished();
@@ -178,6 +182,7 @@ class TScanThread : private rules::RuleScanHost {
   TMyScanResultsList results_;
   std::unique_ptr<ScanContext> context_;
   SystemScanState systemState_;
+  browsers::TrackingLists trackingLists_;
   std::unique_ptr<FileScanState> fileState_;
   rules::RuleEvaluatorTable evaluators_;
   std::optional<rules::TTVXAdvCheckLibrary> advCheck_;

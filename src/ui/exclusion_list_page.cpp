@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QSignalBlocker>
 
+#include "core/cookies_on_disk.h"
 #include "core/exclusion_editing.h"
 #include "core/file_dialog_history.h"
 #include "ui/actions.h"
@@ -17,9 +18,9 @@ using rules::ExclusionFile;
 bool isNameValue(ExclusionFile list) { return list == ExclusionFile::SystemInternals; }
 // Those entries come from the system-internals tool only.
 bool isTyped(ExclusionFile list) { return list != ExclusionFile::SystemInternals; }
-// File extensions are offered as the user's dialog history holds them, each
-// with a check mark.
-bool isCheckable(ExclusionFile list) { return list == ExclusionFile::FileExt; }
+// File extensions are offered as the user's dialog history holds them, and
+// cookies as the browsers hold them, each with a check mark.
+bool isCheckable(ExclusionFile list) { return list == ExclusionFile::FileExt || list == ExclusionFile::Cookies; }
 
 constexpr int kEntryRole = Qt::UserRole;
 
@@ -65,9 +66,13 @@ void TExclusionListPage::pageShown() {
   const QSignalBlocker block(rows_);
   rows_->clear();
   for (const std::string& entry : entries()) addRow(entry, true);
-  if (isCheckable(list_))
-    for (const std::string& kind : core::fileDialogHistoryKinds(core::target(session_).registry()))
-      if (!core::containsExclusion(entries(), kind)) addRow(kind, false);
+  if (isCheckable(list_)) {
+    const auto& target = core::target(session_);
+    const auto offered =
+        list_ == ExclusionFile::Cookies ? core::cookiesOnDisk(target) : core::fileDialogHistoryKinds(target.registry());
+    for (const std::string& entry : offered)
+      if (!core::containsExclusion(entries(), entry)) addRow(entry, false);
+  }
   remove_->setEnabled(false);
 }
 

@@ -23,7 +23,7 @@ class TExclusionListPage : public Page {
   void addRow(const std::string& entry, bool checked);
   void addTyped();
   void removeSelected();
-  // File extensions: the list is what the rows' check marks say.
+  // Checkable lists: the list is what the rows' check marks say.
   void takeCheckedRows();
 
   rules::ExclusionFile list_;

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -399,6 +400,72 @@ TEST_F(FileOpsTest, ListingReportsSymlinksWithoutFollowingThemAndRecordedAttribu
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"Link", "Sub", "a.txt"}));
   EXPECT_FALSE(ops.list("C:\\Missing"));
+}
+
+TEST_F(FileOpsTest, KindsListingGivesSizesLaterAndNeverThroughALink) {
+  writeText(c() / "Dir" / "a.txt", "12345");
+  writeText(c() / "Dir" / "gone.txt", "x");
+  fs::create_directories(c() / "Dir" / "Sub");
+  fs::create_directory_symlink(outside(), c() / "Dir" / "Link");
+  fs::create_symlink(outside() / "keep.txt", c() / "Dir" / "FileLink");
+  ASSERT_EQ(::mkfifo((c() / "Dir" / "pipe").c_str(), 0600), 0);
+  auto listed = ops.listKinds("c:\\dir");
+  ASSERT_TRUE(listed) << listed.error().message();
+  struct Kind {
+    bool folder;
+    bool link;
+    bool operator==(const Kind&) const = default;
+  };
+  std::map<std::string, Kind> kinds;
+  std::vector<std::string> names;
+  for (const ListedEntry& entry : listed.value().entries) {
+    kinds[entry.name] = {entry.folder, entry.link};
+    names.push_back(entry.name);
+  }
+  EXPECT_EQ(kinds, (std::map<std::string, Kind>{{"FileLink", {false, true}},
+                                                {"Link", {true, true}},
+                                                {"Sub", {true, false}},
+                                                {"a.txt", {false, false}},
+                                                {"gone.txt", {false, false}},
+                                                {"pipe", {false, false}}}));
+
+  fs::remove(c() / "Dir" / "gone.txt");
+  names.insert(names.end(), {"..", "Sub/../a.txt", ""});
+  const auto sizes = ops.fileSizes(listed.value().folder, names);
+  ASSERT_TRUE(sizes) << sizes.error().message();
+  std::map<std::string, std::optional<std::uint64_t>> byName;
+  for (std::size_t i = 0; i < names.size(); ++i) byName[names[i]] = sizes.value()[i];
+  EXPECT_EQ(byName, (std::map<std::string, std::optional<std::uint64_t>>{{"", std::nullopt},
+                                                                          {"..", std::nullopt},
+                                                                          {"FileLink", 0},
+                                                                          {"Link", 0},
+                                                                          {"Sub", 0},
+                                                                          {"Sub/../a.txt", std::nullopt},
+                                                                          {"a.txt", 5},
+                                                                          {"gone.txt", std::nullopt},
+                                                                          {"pipe", 0}}));
+
+  // The listed folder swapped for a link since: its sizes are not read
+  // through the link.
+  fs::rename(c() / "Dir", c() / "Moved");
+  fs::create_directory_symlink(c() / "Moved", c() / "Dir");
+  const auto swapped = ops.fileSizes(listed.value().folder, {"a.txt"});
+  ASSERT_FALSE(swapped);
+  EXPECT_EQ(swapped.error().message(), "Cannot read the sizes of the files of c:\\dir: a link, which is never followed");
+}
+
+TEST(FileOpsHostRoot, SizesOfAFolderBelowALinkedDriveRoot) {
+  test::TempDir temp;
+  writeText(temp.path() / "real" / "Dir" / "a.txt", "123");
+  fs::create_directory_symlink(temp.path() / "real", temp.path() / "mounted");
+  DriveMap drives;
+  ASSERT_TRUE(drives.map('C', temp.path() / "mounted"));
+  const FileOps ops(drives);
+  auto listed = ops.listKinds("C:\\Dir");
+  ASSERT_TRUE(listed) << listed.error().message();
+  const auto sizes = ops.fileSizes(listed.value().folder, {"a.txt"});
+  ASSERT_TRUE(sizes) << sizes.error().message();
+  EXPECT_EQ(sizes.value(), (std::vector<std::optional<std::uint64_t>>{3}));
 }
 
 TEST_F(FileOpsTest, ReadsFilesStreamsAndChunksButNotThroughLinks) {

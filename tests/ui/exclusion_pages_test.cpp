@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "rules/ansi_case.h"
+#include "support/real_fixtures.h"
 #include "ui/actions.h"
 #include "window_fixture.h"
 
@@ -149,6 +150,33 @@ TEST_F(ExclusionPagesTest, TypedEntriesAreTrimmedAddedOnceAndRemovable) {
   trigger("aExcludeCookiesRemove");
   EXPECT_EQ(list(ExclusionFile::Cookies), (std::vector<std::string>{"a.example/"}));
   EXPECT_EQ(rows.topLevelItemCount(), 1);
+}
+
+// The cookies of the target's browsers are offered, each once; a check mark
+// excludes one.
+TEST_F(ExclusionPagesTest, CookiesOnDiskAreOfferedAndCheckedOnesExcluded) {
+  const fs::path chrome = target() / "Users/Jane/AppData/Local/Google/Chrome/User Data/Default";
+  fs::create_directories(chrome / "Network");
+  std::ofstream(chrome / "Preferences") << "{}";
+  std::ofstream(chrome.parent_path() / "Local State") << "{}";
+  const auto made = runCommand("sqlite3 '" + (chrome / "Network/Cookies").string() +
+                               "' \"CREATE TABLE cookies (creation_utc INTEGER, host_key TEXT, name TEXT, value TEXT, "
+                               "path TEXT); INSERT INTO cookies VALUES (1, 'ads.tracker.test', 'u', 'x', '/'), "
+                               "(2, 'news.test', 'v', 'y', '/'), (3, 'NEWS.test', 'v', 'z', '/');\"");
+  ASSERT_EQ(made.status, 0) << made.out;
+  list(ExclusionFile::Cookies) = {"ADS.tracker.test/u"};
+
+  trigger("aExcludeCookies");
+  auto& rows = widget<QTreeWidget>("lvExcludeCookies");
+  ASSERT_EQ(rows.topLevelItemCount(), 2);
+  EXPECT_EQ(rows.topLevelItem(0)->text(0), QStringLiteral("ADS.tracker.test/u"));
+  EXPECT_EQ(rows.topLevelItem(0)->checkState(0), Qt::Checked);
+  EXPECT_EQ(rows.topLevelItem(1)->text(0), QStringLiteral("news.test/v"));
+  EXPECT_EQ(rows.topLevelItem(1)->checkState(0), Qt::Unchecked);
+
+  rows.topLevelItem(1)->setCheckState(0, Qt::Checked);
+  rows.topLevelItem(0)->setCheckState(0, Qt::Unchecked);
+  EXPECT_EQ(list(ExclusionFile::Cookies), std::vector<std::string>{"news.test/v"});
 }
 
 TEST_F(ExclusionPagesTest, SystemInternalsShowNameAndValueAndRemoveTheWholeEntry) {
