@@ -22,6 +22,7 @@
 #include "core/startup_sequence.h"
 #include "core/system_tools_commands.h"
 #include "core/target_choice.h"
+#include "core/unattended_immunize.h"
 #include "core/unattended_scan.h"
 #include "platform/host_folders.h"
 #include "platform/private_registry.h"
@@ -36,6 +37,8 @@ constexpr const char* kUsage =
     "usage: tarvexkv [--target=PATH|demo] [--drive=D:PATH]... [--user=NAME] [--data=PATH] [/switch]...\n"
     "  /taskbarhide  run without a window (no display needed); otherwise the main window opens\n"
     "  /autocheck /autofix /autoclose /autoupdate /autoimmunize ...  the unattended sequence\n"
+    "  /autoimmunize /deimmunize /immunizecheck  immunize, undo or only count the checked rows of the\n"
+    "                                      Immunize page and print them with their counts\n"
     "  /listbackups                        list the backups of the recovery folder\n"
     "  /restorebackups --backup=NAME...    restore backups (an archive name, \"all\" or \"old\")\n"
     "  /purgebackups --backup=NAME...      delete backups\n"
@@ -54,8 +57,6 @@ struct MissingStep {
 };
 constexpr std::array kMissingSteps{
     MissingStep{&TRunMode::AutoUpdate, "Updating is not available in this build."},
-    MissingStep{&TRunMode::AutoImmunize, "Immunizing is not available in this build."},
-    MissingStep{&TRunMode::DeImmunize, "Undoing the immunization is not available in this build."},
 };
 
 void createStartFolders(const fs::path& dataFolder, std::ostream& err) {
@@ -156,6 +157,13 @@ void serveChannel(Session& s) {
 
 namespace {
 
+std::optional<immunize::ImmunizeAction> immunizeAction(const TRunMode& mode, const CommandLine& commandLine) {
+  if (mode.AutoImmunize) return immunize::ImmunizeAction::immunize;
+  if (mode.DeImmunize) return immunize::ImmunizeAction::undo;
+  if (commandLine.hasSwitch("immunizecheck", SwitchPrefix::SlashOrDash)) return immunize::ImmunizeAction::check;
+  return std::nullopt;
+}
+
 int runHeadless(Session& session, const CommandLine& commandLine, const HostOptions& options,
                 std::optional<BackupCommand> backupCommand, std::optional<ToolCommand> toolCommand, std::ostream& out,
                 std::ostream& err) {
@@ -172,8 +180,12 @@ int runHeadless(Session& session, const CommandLine& commandLine, const HostOpti
     err << "tarvexkv: the first start of this account only set up " << dataFolder(session).string()
         << "; nothing was scanned or fixed: run the command again\n";
     exitCode = kExitFirstStart;
-  } else if (mode.AutoCheck) {
-    exitCode = runUnattendedScan(session, out, err);
+  } else {
+    if (mode.AutoCheck) exitCode = runUnattendedScan(session, out, err);
+    // Scan and fix come first, then the immunization.
+    if (const auto action = immunizeAction(mode, commandLine); action && exitCode == kExitClean)
+      exitCode = runUnattendedImmunize(session, *action, commandLine.hasSwitch("immudebug", SwitchPrefix::SlashOrDash),
+                                       out, err);
   }
   for (const std::string& failure : saveAtClose(session)) err << "tarvexkv: " << failure << "\n";
   return exitCode;

@@ -22,6 +22,7 @@
 #include "ui/download_folders_page.h"
 #include "ui/exclusion_list_page.h"
 #include "ui/filesets_page.h"
+#include "ui/immunize_page.h"
 #include "ui/product_exclusions_page.h"
 #include "ui/recovery_page.h"
 #include "ui/results_page.h"
@@ -78,7 +79,7 @@ const std::vector<NavigationEntry>& navigationTable() {
   static const std::vector<NavigationEntry> table{
       {kSectionProgram, "aPageTarvexs", "Kolvane", "tabResults", page<TResultsPage>()},
       {kSectionProgram, "aPageRecovery", "&Recovery", "tabRecovery", page<TRecoveryPage>()},
-      {kSectionProgram, "aPageImmunize", "&Immunize", "tabImmunize", kPending},
+      {kSectionProgram, "aPageImmunize", "&Immunize", "tabImmunize", page<TImmunizePage>()},
       {kSectionProgram, "aUpdateSearch", "Search for &updates", "tabUpdate", kPending},
       {kSectionSettings, "aSettingsLanguage", "&Language", "tabLanguages", kPending},
       {kSectionSettings, "aSettingsFilesets", "&File sets", "tabFilesets", page<TFilesetsPage>()},
