@@ -9,10 +9,10 @@
 
 #include "bench_run.h"
 #include "platform/windows_target.h"
-#include "reglookup_dump.h"
+#include "hive_dump_timing.h"
 #include "synthetic_installation.h"
 #include "tools/clsid_lists.h"
-#include "tools/list_export.h"
+#include "tools/system_report.h"
 #include "tools/startup_list.h"
 #include "tools/winsock_list.h"
 
@@ -77,15 +77,14 @@ int run(const fs::path& work) {
   tools::TargetFiles files(target);
   tools::TStartupList startup(files);
   startup.StoreEmptyData = false;
-  startup.Refresh(tools::AllStartupLocations());
   tools::TCLSIDManager helpers(files, nullptr);
-  helpers.Refresh();
   tools::TLSPList winsock(files, nullptr);
-  winsock.Refresh();
-  const auto lines =
-      tools::SystemReportLines(files, {&startup, &helpers.BHOs(), &helpers.DPFs(), &winsock}, true);
+  tools::TServiceList services(files);
+  tools::TUninstallList uninstall(files);
+  tools::ReportLists lists{startup, helpers, winsock, services, uninstall};
+  const auto lines = tools::ComposeSystemReport(files, lists, {}, tools::ReportSections::Full());
   const auto report = Clock::now() - start;
-  const auto reglookup = bench::timeReglookupDump(written.hives);
+  const auto reglookup = bench::timeHiveDump("reglookup", written.hives);
 
   std::printf("installation     Windows 7 64-bit, %zu users, %zu hives, %zu keys, %zu values\n",
               bench::benchUsers().size(), written.hives.size(), written.total.keys, written.total.values);

@@ -6,6 +6,7 @@
 #include "core/exit_codes.h"
 #include "platform/durable_file.h"
 #include "tools/list_export.h"
+#include "tools/system_report.h"
 
 namespace kv::core {
 namespace {
@@ -18,10 +19,12 @@ constexpr std::array kCommandSwitches{
     CommandSwitch<ToolCommand>{"activexlist", ToolCommand::ActiveXList},
 };
 
-std::vector<std::string> linesOf(ToolCommand command, tools::TargetFiles& files) {
+std::vector<std::string> linesOf(ToolCommand command, tools::TargetFiles& files, const std::filesystem::path& programFolder) {
   tools::TStartupList startup(files);
   tools::TLSPList winsock(files, nullptr);
   tools::TCLSIDManager helpers(files, nullptr);
+  tools::TServiceList services(files);
+  tools::TUninstallList uninstall(files);
   // The report never invents entries for places that are not there.
   startup.StoreEmptyData = false;
   switch (command) {
@@ -37,11 +40,10 @@ std::vector<std::string> linesOf(ToolCommand command, tools::TargetFiles& files)
     case ToolCommand::ActiveXList:
       helpers.Refresh();
       return tools::ActiveXListRows(helpers.DPFs(), files);
-    case ToolCommand::SystemReport:
-      startup.Refresh(tools::AllStartupLocations());
-      helpers.Refresh();
-      winsock.Refresh();
-      return tools::SystemReportLines(files, {&startup, &helpers.BHOs(), &helpers.DPFs(), &winsock}, true);
+    case ToolCommand::SystemReport: {
+      tools::ReportLists lists{startup, helpers, winsock, services, uninstall};
+      return tools::ComposeSystemReport(files, lists, {programFolder, {}}, tools::ReportSections::Full());
+    }
   }
   return {};
 }
@@ -56,7 +58,7 @@ int runToolCommand(Session& s, ToolCommand command, const HostOptions& options, 
                    std::ostream& err) {
   tools::TargetFiles files(*s.target);
   std::string text;
-  for (const std::string& line : linesOf(command, files)) text += line + "\n";
+  for (const std::string& line : linesOf(command, files, s.programFolder)) text += line + "\n";
   if (!options.out) {
     out << text;
     return kExitClean;

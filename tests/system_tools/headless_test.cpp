@@ -60,11 +60,26 @@ TEST_F(HeadlessToolsTest, SystemReportListsTheInfectionsAutorunEntriesWithSizeAn
                                "    MD5: " + md5(funbar) + "\n";
   EXPECT_NE(text.find(expected), std::string::npos) << text;
   EXPECT_NE(text.find("Located: HK_CU:Run, FunBarTray"), std::string::npos) << text;
-  EXPECT_NE(text.find("\nBrowser helper object list\n{D0D0D0D0-1234-4321-ABCD-00000000F00B} ("), std::string::npos)
+  EXPECT_NE(text.find("\n--- Browser helper object list ---\n{D0D0D0D0-1234-4321-ABCD-00000000F00B} ("),
+            std::string::npos)
       << text;
-  EXPECT_NE(text.find("\nActiveX list\n"), std::string::npos);
-  EXPECT_NE(text.find("\nStartup entries list\n"), std::string::npos);
-  EXPECT_NE(text.find("\nWinsock Layered Service Provider list\n"), std::string::npos);
+  const std::string dialer = "Windows/System32/dialfast.exe";
+  const std::string service = "Service (registry key): FastDialSvc\n"
+                              " Registry path: HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\n"
+                              "  Display name: Fast Dial Connection Service\n"
+                              "   Object name: LocalSystem\n"
+                              "    Image path: %SystemRoot%\\System32\\dialfast.exe -service\n"
+                              "    Image size: " + std::to_string(fs::file_size(target() / dialer)) + "\n"
+                              "     Image MD5: " + md5(dialer) + "\n";
+  EXPECT_NE(text.find(service), std::string::npos) << text;
+  EXPECT_NE(text.find("\n--- System information ---\nWindows 7 (Build: 7601) Service Pack 1 (6.1.7601)\n"),
+            std::string::npos)
+      << text;
+  for (const char* title : {"Startup entries list", "ActiveX list", "Process list", "Browser start & search pages list",
+                            "Winsock Layered Service Provider list", "Uninstall list", "System Services"})
+    EXPECT_NE(text.find(std::string("\n--- ") + title + " ---\n"), std::string::npos) << title;
+  // Only the control set in use is reported.
+  EXPECT_EQ(text.find("Control Set: ControlSet"), std::string::npos);
 }
 
 TEST_F(HeadlessToolsTest, StartupListIsOneTabSeparatedRowPerEntry) {
