@@ -7,6 +7,7 @@
 #include "platform/durable_file.h"
 #include "tools/list_export.h"
 #include "tools/system_report.h"
+#include "tools/tool_databases.h"
 
 namespace kv::core {
 namespace {
@@ -19,10 +20,11 @@ constexpr std::array kCommandSwitches{
     CommandSwitch<ToolCommand>{"activexlist", ToolCommand::ActiveXList},
 };
 
-std::vector<std::string> linesOf(ToolCommand command, tools::TargetFiles& files, const std::filesystem::path& programFolder) {
+std::vector<std::string> linesOf(ToolCommand command, tools::TargetFiles& files, const std::filesystem::path& programFolder,
+                                 const tools::ToolDatabases& databases) {
   tools::TStartupList startup(files);
-  tools::TLSPList winsock(files, nullptr);
-  tools::TCLSIDManager helpers(files, nullptr);
+  tools::TLSPList winsock(files, &databases.providers);
+  tools::TCLSIDManager helpers(files, &databases.classes);
   tools::TServiceList services(files);
   tools::TUninstallList uninstall(files);
   // The report never invents entries for places that are not there.
@@ -57,8 +59,10 @@ std::optional<ToolCommand> toolCommandFrom(const CommandLine& commandLine) {
 int runToolCommand(Session& s, ToolCommand command, const HostOptions& options, std::ostream& out,
                    std::ostream& err) {
   tools::TargetFiles files(*s.target);
+  const tools::ToolDatabases databases = tools::LoadToolDatabases(s.programFolder / "Includes");
+  for (const std::string& problem : databases.problems) err << "tarvexkv: " << problem << "\n";
   std::string text;
-  for (const std::string& line : linesOf(command, files, s.programFolder)) text += line + "\n";
+  for (const std::string& line : linesOf(command, files, s.programFolder, databases)) text += line + "\n";
   if (!options.out) {
     out << text;
     return kExitClean;

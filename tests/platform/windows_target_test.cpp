@@ -186,6 +186,11 @@ TEST(WindowsTarget, FurtherInstallationOnAnotherDrive) {
   EXPECT_TRUE(contains(reg.subkeys(RegRoot::LocalMachine, "PE_D"), "SOFTWARE"));
   EXPECT_EQ(reg.stringValue(RegRoot::LocalMachine, "PE_D\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "SystemRoot"),
             "C:\\WINDOWS");
+  // A 32-bit installation has no 32-bit branch: the 32-bit view reads its
+  // keys as they are.
+  EXPECT_EQ(reg.stringValue(RegRoot::LocalMachine, "PE_D\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "SystemRoot",
+                            RegView::View32),
+            "C:\\WINDOWS");
   // Its own control set, not the target's.
   EXPECT_TRUE(reg.keyExists(RegRoot::LocalMachine, "PE_D\\SYSTEM\\CurrentControlSet\\Control"));
   const std::string carol = std::string("PE_D_") + kCarol;

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "rules/list_file.h"
 #include "support/real_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -31,9 +32,9 @@ class HeadlessToolsTest : public ::testing::Test {
     EXPECT_EQ(run("").status, 0);  // the first start of the account
   }
   fs::path target() const { return dir_.path() / "target"; }
-  kv::test::CommandResult run(const std::string& args) const {
+  kv::test::CommandResult run(const std::string& args, const fs::path& program = KV_PROGRAM_DIR) const {
     return kv::test::runCommand("XDG_RUNTIME_DIR=" + quoted(dir_.path()) + " XDG_CONFIG_HOME=" +
-                                quoted(dir_.path() / "config") + " " + quoted(fs::path(KV_PROGRAM_DIR) / "tarvexkv") +
+                                quoted(dir_.path() / "config") + " " + quoted(program / "tarvexkv") +
                                 " --target=" + quoted(target()) + " --data=" + quoted(dir_.path() / "data") +
                                 " /taskbarhide " + args + " 2>&1");
   }
@@ -80,6 +81,23 @@ TEST_F(HeadlessToolsTest, SystemReportListsTheInfectionsAutorunEntriesWithSizeAn
     EXPECT_NE(text.find(std::string("\n--- ") + title + " ---\n"), std::string::npos) << title;
   // Only the control set in use is reported.
   EXPECT_EQ(text.find("Control Set: ControlSet"), std::string::npos);
+}
+
+TEST_F(HeadlessToolsTest, TheReportTakesWhatTheClassDatabaseKnowsAndGoesOnWithoutAnUnreadableOne) {
+  const fs::path program = dir_.path() / "program";
+  fs::create_directories(program);
+  fs::copy(fs::path(KV_PROGRAM_DIR) / "Includes", program / "Includes", fs::copy_options::recursive);
+  fs::copy_file(fs::path(KV_PROGRAM_DIR) / "tarvexkv", program / "tarvexkv");
+  std::ofstream(program / "Includes/CLSIDs.tvs", std::ios::binary)
+      << rules::encodeListFile("[{D0D0D0D0-1234-4321-ABCD-00000000F00B}]\r\nDescription=FunBar helper\r\n"
+                               "Category=BHO\r\nConfirmed=X\r\nLink=http://kb.example.invalid/funbar\r\n");
+  fs::create_directories(program / "Includes/LSP.tvs");  // there, but not a file
+  const auto r = run("/systemreport", program);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("       description: FunBar helper\n    classification: Confirmed as malware\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("LSP.tvs was not read"), std::string::npos) << r.out;
 }
 
 TEST_F(HeadlessToolsTest, StartupListIsOneTabSeparatedRowPerEntry) {

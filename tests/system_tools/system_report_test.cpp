@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "rules/list_file.h"
+#include "platform/text_codec.h"
+#include "support/built_installations.h"
 #include "support/temp_dir.h"
 #include "tools/system_information.h"
 #include "tools/system_report.h"
@@ -18,6 +20,14 @@ namespace {
 namespace fs = std::filesystem;
 
 using Lines = std::vector<std::string>;
+
+using platform::RegRoot;
+
+struct Case {
+  const char* stored;
+  const char* context;
+  const char* file;
+};
 
 struct VersionCase {
   WindowsVersionFacts facts;
@@ -201,6 +211,66 @@ TEST_F(SystemReportTest, SectionsComeInTheirOrderAndTheClipboardOnlyWithText) {
   EXPECT_TRUE(compose(clipboard).empty());
   clipboard.clipboardText = "copied\r\ntext";
   EXPECT_EQ(compose(clipboard), (Lines{"", "--- Clipboard contents ---", "copied\r\ntext", ""}));
+}
+
+// The generated Windows 10 installation with a Windows XP installation on
+// drive D:, whose hives this run mounts below HKLM\PE_D: its services and
+// programs are listed, its files found on D: even where C: has the same name.
+class FurtherInstallationTest : public ::testing::Test {
+ protected:
+  FurtherInstallationTest() {
+    kv::test::copyBuiltInstallation(kv::test::imageDescription("systemreport"), dir_.path() / "C");
+    kv::test::copyBuiltInstallation(kv::test::imageDescription("xp32"), dir_.path() / "D");
+    fs::create_directories(dir_.path() / "D/WINDOWS/system32/drivers");
+    std::ofstream(dir_.path() / "D/WINDOWS/system32/drivers/evildrv.sys") << "the XP driver\n";
+    target_ = std::make_unique<platform::WindowsTarget>(
+        platform::TargetOptions{dir_.path() / "C", {{'D', dir_.path() / "D"}}, "", dir_.path() / "copies"});
+    target_->mountOtherInstallations();
+    platform::Registry& registry = target_->registry();
+    const auto text = [](const char* name, const char* data) {
+      return platform::RegValue{name, platform::REG_SZ_T, platform::regStringData(data)};
+    };
+    registry.setValue(RegRoot::LocalMachine, "PE_D\\SYSTEM\\ControlSet002\\Services\\XpDriver",
+                      text("ImagePath", "system32\\drivers\\evildrv.sys"));
+    registry.setValue(RegRoot::LocalMachine, "PE_D\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\XpApp",
+                      text("DisplayName", "XP App"));
+    files_ = std::make_unique<TargetFiles>(*target_);
+  }
+
+  kv::test::TempDir dir_;
+  std::unique_ptr<platform::WindowsTarget> target_;
+  std::unique_ptr<TargetFiles> files_;
+};
+
+TEST_F(FurtherInstallationTest, ALibraryOfTheFurtherInstallationIsLookedForOnItsOwnDrive) {
+  ItemFileResolver resolver(*files_);
+  const Case cases[] = {
+      {"system32\\drivers\\evildrv.sys", "", "C:\\Windows\\System32\\drivers\\evildrv.sys"},
+      {"system32\\drivers\\evildrv.sys", "PE_D\\SYSTEM", "D:\\WINDOWS\\system32\\drivers\\evildrv.sys"},
+      {"\\SystemRoot\\System32\\drivers\\evildrv.sys", "\\PE_D\\SOFTWARE\\Classes\\CLSID",
+       "D:\\WINDOWS\\System32\\drivers\\evildrv.sys"},
+      {"%SystemRoot%\\System32\\svchost.exe", "PE_D\\SYSTEM", "C:\\Windows\\System32\\svchost.exe"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(platform::foldCase(resolver.ResolveItemFile(c.stored, c.context)),
+                                        platform::foldCase(c.file)) << c.stored << " in " << c.context;
+}
+
+TEST_F(FurtherInstallationTest, ItsServicesAndProgramsAreListedWithItsPrefix) {
+  TServiceList services(*files_);
+  services.Refresh();
+  const TServiceEntry* driver = nullptr;
+  for (std::size_t i = 0; i < services.Count(); ++i)
+    if (services[i].RegistryKey == "XpDriver" && services[i].IsActive()) driver = &services[i];
+  ASSERT_NE(driver, nullptr);
+  EXPECT_EQ(driver->RegistryPath, "HKEY_LOCAL_MACHINE\\PE_D\\SYSTEM\\CurrentControlSet\\Services");
+  EXPECT_EQ(platform::foldCase(driver->CompleteFilename(*files_)), "D:\\WINDOWS\\SYSTEM32\\DRIVERS\\EVILDRV.SYS");
+  EXPECT_EQ(driver->Filesize(*files_), 14);
+
+  TUninstallList uninstall(*files_);
+  uninstall.Refresh();
+  const Lines lines = uninstall.ReportLines(*files_, false, false);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "XP App  (XpApp) [PE_D\\]"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "App 1.0 (App1)"), lines.end());
 }
 
 }  // namespace
