@@ -1,0 +1,46 @@
+// The report page: the system report composed from the sections its check
+// boxes ask for, shown, exported to a file, or an earlier report file shown
+// instead.
+#pragma once
+
+#include <QCheckBox>
+#include <QPlainTextEdit>
+
+#include <memory>
+#include <vector>
+
+#include "tools/system_report.h"
+#include "tools/tool_databases.h"
+#include "ui/page.h"
+
+namespace kv::ui {
+
+class TReportPage : public Page {
+  Q_OBJECT
+ public:
+  TReportPage(core::Session& session, QWidget* parent);
+  ~TReportPage() override;
+
+  QPlainTextEdit& memo() const { return *memo_; }
+  // The box of that object name ("cbReportServices").
+  QCheckBox* box(const char* objectName) const;
+  // The check boxes' states live with the window's layout.
+  void loadLayout(const config::IniFile& ini, std::string_view section) override;
+  void saveLayout(config::IniFile& ini, std::string_view section) const override;
+
+  // Composes the report the boxes ask for and shows it.
+  void viewReport();
+
+ private:
+  struct Lists;
+  tools::ReportSections sections() const;
+  void exportReport();
+  void openOldReport();
+
+  std::vector<QCheckBox*> boxes_;
+  QPlainTextEdit* memo_;
+  std::unique_ptr<tools::ToolDatabases> databases_;
+  std::unique_ptr<Lists> lists_;
+};
+
+}  // namespace kv::ui
