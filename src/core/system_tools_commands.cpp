@@ -4,9 +4,9 @@
 #include <exception>
 
 #include "core/exit_codes.h"
+#include "core/system_report_compose.h"
 #include "platform/durable_file.h"
 #include "tools/list_export.h"
-#include "tools/system_report.h"
 #include "tools/tool_databases.h"
 
 namespace kv::core {
@@ -20,14 +20,12 @@ constexpr std::array kCommandSwitches{
     CommandSwitch<ToolCommand>{"activexlist", ToolCommand::ActiveXList},
 };
 
-std::vector<std::string> linesOf(ToolCommand command, tools::TargetFiles& files, const std::filesystem::path& programFolder,
-                                 const tools::ToolDatabases& databases) {
+std::vector<std::string> listRows(ToolCommand command, tools::TargetFiles& files,
+                                  const tools::ToolDatabases& databases) {
   tools::TStartupList startup(files);
   tools::TLSPList winsock(files, &databases.providers);
   tools::TCLSIDManager helpers(files, &databases.classes);
-  tools::TServiceList services(files);
-  tools::TUninstallList uninstall(files);
-  // The report never invents entries for places that are not there.
+  // The export never invents entries for places that are not there.
   startup.StoreEmptyData = false;
   switch (command) {
     case ToolCommand::StartupList:
@@ -42,12 +40,17 @@ std::vector<std::string> linesOf(ToolCommand command, tools::TargetFiles& files,
     case ToolCommand::ActiveXList:
       helpers.Refresh();
       return tools::ActiveXListRows(helpers.DPFs(), files);
-    case ToolCommand::SystemReport: {
-      tools::ReportLists lists{startup, helpers, winsock, services, uninstall};
-      return tools::ComposeSystemReport(files, lists, {programFolder, {}}, tools::ReportSections::Full());
-    }
+    case ToolCommand::SystemReport: break;
   }
   return {};
+}
+
+// The lines asked for, with what kept a database from being read.
+ComposedReport linesOf(Session& s, ToolCommand command) {
+  if (command == ToolCommand::SystemReport) return composeSystemReport(s, tools::ReportSections::Full());
+  tools::ToolDatabases databases = tools::LoadToolDatabases(s.programFolder / "Includes");
+  tools::TargetFiles files(*s.target);
+  return {listRows(command, files, databases), std::move(databases.problems)};
 }
 
 }  // namespace
@@ -58,11 +61,10 @@ std::optional<ToolCommand> toolCommandFrom(const CommandLine& commandLine) {
 
 int runToolCommand(Session& s, ToolCommand command, const HostOptions& options, std::ostream& out,
                    std::ostream& err) {
-  tools::TargetFiles files(*s.target);
-  const tools::ToolDatabases databases = tools::LoadToolDatabases(s.programFolder / "Includes");
-  for (const std::string& problem : databases.problems) err << "tarvexkv: " << problem << "\n";
+  const ComposedReport composed = linesOf(s, command);
+  for (const std::string& problem : composed.problems) err << "tarvexkv: " << problem << "\n";
   std::string text;
-  for (const std::string& line : linesOf(command, files, s.programFolder, databases)) text += line + "\n";
+  for (const std::string& line : composed.lines) text += line + "\n";
   if (!options.out) {
     out << text;
     return kExitClean;

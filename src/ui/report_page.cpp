@@ -9,7 +9,7 @@
 #include "core/asking.h"
 #include "core/session.h"
 #include "core/session_operations.h"
-#include "scan/report_format.h"
+#include "core/system_report_compose.h"
 #include "scan/report_save.h"
 
 namespace kv::ui {
@@ -45,26 +45,6 @@ std::vector<std::string> memoLines(const QPlainTextEdit& memo) {
 
 }  // namespace
 
-// The lists behind the sections live as long as the page, so that a file's
-// digest is taken once however often the report is made.
-struct TReportPage::Lists {
-  explicit Lists(const platform::WindowsTarget& target, const tools::ToolDatabases& databases)
-      : files(target),
-        startup(files),
-        helpers(files, &databases.classes),
-        winsock(files, &databases.providers),
-        services(files),
-        uninstall(files) {
-    startup.StoreEmptyData = false;
-  }
-  tools::TargetFiles files;
-  tools::TStartupList startup;
-  tools::TCLSIDManager helpers;
-  tools::TLSPList winsock;
-  tools::TServiceList services;
-  tools::TUninstallList uninstall;
-};
-
 TReportPage::TReportPage(core::Session& session, QWidget* parent)
     : Page("tabToolsReport", session, parent), memo_(new QPlainTextEdit(this)) {
   connect(addToolAction("aToolsReportView", QStringLiteral("&View report")), &QAction::triggered, this,
@@ -91,8 +71,6 @@ TReportPage::TReportPage(core::Session& session, QWidget* parent)
   body()->addWidget(memo_, 1);
 }
 
-TReportPage::~TReportPage() = default;
-
 QCheckBox* TReportPage::box(const char* objectName) const {
   for (QCheckBox* box : boxes_)
     if (box->objectName() == QLatin1String(objectName)) return box;
@@ -115,16 +93,10 @@ tools::ReportSections TReportPage::sections() const {
 }
 
 void TReportPage::viewReport() {
-  if (!databases_)
-    databases_ = std::make_unique<tools::ToolDatabases>(tools::LoadToolDatabases(session_.programFolder / "Includes"));
-  if (!lists_) lists_ = std::make_unique<Lists>(*session_.target, *databases_);
-  tools::ReportSources sources{session_.programFolder, {}};
-  const tools::ReportSections wanted = sections();
-  if (wanted.results && core::scanStarted(session_)) sources.resultLines = core::scanReport(session_, scan::ReportFormat::Text);
-  tools::ReportLists lists{lists_->startup, lists_->helpers, lists_->winsock, lists_->services, lists_->uninstall};
+  const core::ComposedReport report = core::composeSystemReport(session_, sections());
+  for (const std::string& problem : report.problems) core::asker(session_).tell(problem, core::Severity::Warning);
   QStringList text;
-  for (const std::string& line : tools::ComposeSystemReport(lists_->files, lists, sources, wanted))
-    text.push_back(QString::fromStdString(line));
+  for (const std::string& line : report.lines) text.push_back(QString::fromStdString(line));
   memo_->setPlainText(text.join(QLatin1Char('\n')));
 }
 

@@ -6,11 +6,9 @@
 #include <QCheckBox>
 #include <QPlainTextEdit>
 
-#include <memory>
 #include <vector>
 
 #include "tools/system_report.h"
-#include "tools/tool_databases.h"
 #include "ui/page.h"
 
 namespace kv::ui {
@@ -19,7 +17,6 @@ class TReportPage : public Page {
   Q_OBJECT
  public:
   TReportPage(core::Session& session, QWidget* parent);
-  ~TReportPage() override;
 
   QPlainTextEdit& memo() const { return *memo_; }
   // The box of that object name ("cbReportServices").
@@ -32,15 +29,12 @@ class TReportPage : public Page {
   void viewReport();
 
  private:
-  struct Lists;
   tools::ReportSections sections() const;
   void exportReport();
   void openOldReport();
 
   std::vector<QCheckBox*> boxes_;
   QPlainTextEdit* memo_;
-  std::unique_ptr<tools::ToolDatabases> databases_;
-  std::unique_ptr<Lists> lists_;
 };
 
 }  // namespace kv::ui

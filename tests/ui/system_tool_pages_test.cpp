@@ -2,6 +2,8 @@
 // startup list with its colours, new entries and changes, the helper and
 // control lists, and the report page; a picture of each page as driven.
 #include <QCheckBox>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QDir>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
@@ -165,6 +167,31 @@ TEST_F(SystemToolPagesTest, TheReportShowsTheSectionsItsBoxesAskForAndReportsAFa
   asker_->answerFile("ToolsReportOpenOld", saved);
   trigger("aToolsReportOpenOld");
   EXPECT_TRUE(page.memo().toPlainText().contains(QStringLiteral("Service (registry key): FastDialSvc")));
+}
+
+TEST_F(SystemToolPagesTest, TheResultsPageSavesAndCopiesTheFullReport) {
+  show("tabResults");
+  const fs::path saved = dir_.path() / "full.txt";
+  asker_->answerFile("ResultsSaveToFileFull", saved);
+  trigger("aResultsSaveToFileFull");
+  std::ifstream in(saved, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // No scan yet: the program's files stand in for the results.
+  EXPECT_EQ(text.rfind("\r\n--- Tarvex - Kolvane version: 1.6.2  (build: 20090310) ---\r\n", 0), 0u) << text;
+  for (const char* title : {"System information", "Uninstall list", "System Services"})
+    EXPECT_NE(text.find(std::string("\r\n--- ") + title + " ---\r\n"), std::string::npos) << title;
+  EXPECT_EQ(text.find("--- Clipboard contents ---"), std::string::npos);
+
+  std::ofstream(dir_.path() / "taken") << "a file";
+  asker_->answerFile("ResultsSaveToFileFull", dir_.path() / "taken/full.txt");
+  trigger("aResultsSaveToFileFull");
+  ASSERT_FALSE(asker_->told.empty());
+  EXPECT_EQ(asker_->told.back().rfind(config::Message("WarningMissingRights"), 0), 0u) << asker_->told.back();
+
+  trigger("aResultsCopyToClipboardFull");
+  const QString copied = QGuiApplication::clipboard()->text();
+  // The same lines, joined without a break after the last.
+  EXPECT_EQ(copied.toStdString() + "\r\n", text);
 }
 
 }  // namespace
