@@ -15,6 +15,8 @@
 namespace kv::ui {
 namespace {
 
+namespace fs = std::filesystem;
+
 struct BoxRow {
   const char* name;
   const char* caption;
@@ -46,13 +48,21 @@ std::vector<std::string> memoLines(const QPlainTextEdit& memo) {
 }  // namespace
 
 TReportPage::TReportPage(core::Session& session, QWidget* parent)
-    : Page("tabToolsReport", session, parent), memo_(new QPlainTextEdit(this)) {
+    : Page("tabToolsReport", session, parent), memo_(new QPlainTextEdit(this)), cleanup_(new QTreeWidget(this)) {
   connect(addToolAction("aToolsReportView", QStringLiteral("&View report")), &QAction::triggered, this,
           [this] { viewReport(); });
   connect(addToolAction("aToolsReportExport", QStringLiteral("&Export...")), &QAction::triggered, this,
           [this] { exportReport(); });
   connect(addToolAction("aToolsReportOpenOld", QStringLiteral("View &previous report")), &QAction::triggered, this,
           [this] { openOldReport(); });
+  connect(addToolAction("aToolsReportCleanup", QStringLiteral("Clean up old reports")), &QAction::triggered, this,
+          [this] { listOldReports(); });
+  connect(addToolAction("aToolsReportOldSelectAll", QStringLiteral("&Select all")), &QAction::triggered, this,
+          [this] { checkAllOld(Qt::Checked); });
+  connect(addToolAction("aToolsReportOldDeselectAll", QStringLiteral("De&select all")), &QAction::triggered, this,
+          [this] { checkAllOld(Qt::Unchecked); });
+  cleanupSelected_ = addToolAction("aToolsReportCleanupSelected", QStringLiteral("Clean up selected"));
+  connect(cleanupSelected_, &QAction::triggered, this, [this] { deleteCheckedReports(); });
   auto* grid = new QGridLayout;
   int at = 0;
   for (const BoxRow& row : kBoxes) {
@@ -69,6 +79,13 @@ TReportPage::TReportPage(core::Session& session, QWidget* parent)
   memo_->setLineWrapMode(QPlainTextEdit::NoWrap);
   memo_->setFont(QFont(QStringLiteral("Monospace")));
   body()->addWidget(memo_, 1);
+  cleanup_->setObjectName(QStringLiteral("lvReportCleanup"));
+  cleanup_->setRootIsDecorated(false);
+  cleanup_->setHeaderLabels({QStringLiteral("Report file")});
+  cleanup_->hide();
+  connect(cleanup_, &QTreeWidget::itemChanged, this, [this] { updateCleanupAction(); });
+  body()->addWidget(cleanup_, 1);
+  updateCleanupAction();
 }
 
 QCheckBox* TReportPage::box(const char* objectName) const {
@@ -92,12 +109,58 @@ tools::ReportSections TReportPage::sections() const {
   return sections;
 }
 
+void TReportPage::listOldReports() {
+  cleanup_->clear();
+  const fs::path logs = core::dataFolder(session_) / core::kLogsFolder;
+  for (const char* extension : {".txt", ".log"}) {
+    std::error_code ec;
+    for (fs::directory_iterator file(logs, ec), end; !ec && file != end; file.increment(ec)) {
+      if (!file->is_regular_file() || file->path().extension() != extension) continue;
+      auto* row = new QTreeWidgetItem(cleanup_, {QString::fromStdString(file->path().filename().string())});
+      row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
+      row->setCheckState(0, Qt::Unchecked);
+    }
+  }
+  memo_->hide();
+  cleanup_->show();
+  updateCleanupAction();
+}
+
+void TReportPage::checkAllOld(Qt::CheckState state) {
+  for (int i = 0; i < cleanup_->topLevelItemCount(); ++i) cleanup_->topLevelItem(i)->setCheckState(0, state);
+}
+
+void TReportPage::updateCleanupAction() {
+  bool any = false;
+  for (int i = 0; i < cleanup_->topLevelItemCount() && !any; ++i)
+    any = cleanup_->topLevelItem(i)->checkState(0) == Qt::Checked;
+  cleanupSelected_->setEnabled(any);
+}
+
+void TReportPage::deleteCheckedReports() {
+  const fs::path logs = core::dataFolder(session_) / core::kLogsFolder;
+  for (int i = cleanup_->topLevelItemCount() - 1; i >= 0; --i) {
+    QTreeWidgetItem* row = cleanup_->topLevelItem(i);
+    if (row->checkState(0) != Qt::Checked) continue;
+    const fs::path file = logs / row->text(0).toStdString();
+    std::error_code ec;
+    // A file that stays keeps its row, still checked.
+    if (fs::remove(file, ec)) delete row;
+    else core::asker(session_).tell("The report " + file.string() + " could not be deleted: " +
+                                        (ec ? ec.message() : std::string("it is no longer there")),
+                                    core::Severity::Warning);
+  }
+  updateCleanupAction();
+}
+
 void TReportPage::viewReport() {
   const core::ComposedReport report = core::composeSystemReport(session_, sections());
   for (const std::string& problem : report.problems) core::asker(session_).tell(problem, core::Severity::Warning);
   QStringList text;
   for (const std::string& line : report.lines) text.push_back(QString::fromStdString(line));
   memo_->setPlainText(text.join(QLatin1Char('\n')));
+  cleanup_->hide();
+  memo_->show();
 }
 
 void TReportPage::exportReport() {
@@ -128,6 +191,8 @@ void TReportPage::openOldReport() {
   QString text = QString::fromStdString(content.str());
   text.remove(QLatin1Char('\r'));
   memo_->setPlainText(text);
+  cleanup_->hide();
+  memo_->show();
 }
 
 }  // namespace kv::ui

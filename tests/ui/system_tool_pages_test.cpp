@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QDir>
 #include <QPlainTextEdit>
+#include <QAction>
 #include <QTreeWidget>
 
 #include <fstream>
@@ -167,6 +168,35 @@ TEST_F(SystemToolPagesTest, TheReportShowsTheSectionsItsBoxesAskForAndReportsAFa
   asker_->answerFile("ToolsReportOpenOld", saved);
   trigger("aToolsReportOpenOld");
   EXPECT_TRUE(page.memo().toPlainText().contains(QStringLiteral("Service (registry key): FastDialSvc")));
+}
+
+TEST_F(SystemToolPagesTest, OldReportsAreListedAndTheCheckedOnesDeleted) {
+  const fs::path logs = data() / "Logs";
+  fs::create_directories(logs);
+  for (const char* name : {"a.txt", "b.log", "c.txt", "keep.dat"}) std::ofstream(logs / name) << name;
+  auto& page = show<ui::TReportPage>("tabToolsReport");
+  trigger("aToolsReportCleanup");
+  QTreeWidget& list = page.cleanupList();
+  QStringList names;
+  for (int i = 0; i < list.topLevelItemCount(); ++i) names.push_back(list.topLevelItem(i)->text(0));
+  // Text files first, then logs; what else lies there is not offered.
+  ASSERT_EQ(names.size(), 3);
+  EXPECT_EQ(names.last(), QStringLiteral("b.log"));
+  const auto cleanup = [this] { return window().findChild<QAction*>("aToolsReportCleanupSelected"); };
+  EXPECT_FALSE(cleanup()->isEnabled());
+  trigger("aToolsReportOldSelectAll");
+  EXPECT_TRUE(cleanup()->isEnabled());
+  row(list, 0, QStringLiteral("c.txt"))->setCheckState(0, Qt::Unchecked);
+  // A file gone meanwhile cannot be deleted: its row stays, checked.
+  fs::remove(logs / "a.txt");
+  trigger("aToolsReportCleanupSelected");
+  EXPECT_FALSE(fs::exists(logs / "b.log"));
+  EXPECT_TRUE(fs::exists(logs / "c.txt"));
+  EXPECT_TRUE(fs::exists(logs / "keep.dat"));
+  ASSERT_EQ(list.topLevelItemCount(), 2);
+  EXPECT_EQ(row(list, 0, QStringLiteral("a.txt"))->checkState(0), Qt::Checked);
+  EXPECT_NE(row(list, 0, QStringLiteral("c.txt")), nullptr);
+  picture("tabToolsReport-cleanup");
 }
 
 TEST_F(SystemToolPagesTest, TheResultsPageSavesAndCopiesTheFullReport) {
