@@ -215,14 +215,14 @@ void WindowsTarget::chooseCurrentUser(const std::string& wanted) {
   if (chosen) currentSid_ = chosen->sid;
 }
 
-bool WindowsTarget::mountUserHive(const std::string& hkuKey, const std::string& profileFolder) {
+bool WindowsTarget::mountUserHive(const std::string& hkuKey, const std::string& profileFolder, HiveRole classesRole) {
   auto hive = openHive(profileFolder + "\\NTUSER.DAT", false);
   if (!hive) return false;
   registry_->mount(hive, "HKU\\" + hkuKey);
   userHives_[hkuKey] = hive;
   for (std::string_view classes : kUserClassesFiles) {
     if (auto classesHive = openHive(profileFolder + "\\" + std::string(classes), false)) {
-      registry_->mount(classesHive, "HKU\\" + hkuKey + "_Classes", "", HiveRole::UserClasses);
+      registry_->mount(classesHive, "HKU\\" + hkuKey + "_Classes", "", classesRole);
       registry_->alias("HKU\\" + hkuKey + "\\Software\\Classes", "HKU\\" + hkuKey + "_Classes");
       break;
     }
@@ -295,7 +295,8 @@ void WindowsTarget::mountInstallation(char letter, const std::string& windowsFol
     const auto image = registry_->stringValue(RegRoot::LocalMachine, profileList + "\\" + sid, "ProfileImagePath");
     if (!image || !isUserAccount(sid)) continue;
     const std::string key = std::string("PE_") + letter + "_" + sid;
-    if (mountUserHive(key, inst.pathHere(expandWith(*image, ownEnv)))) inst.userKeys.push_back(key);
+    if (mountUserHive(key, inst.pathHere(expandWith(*image, ownEnv)), software64 ? HiveRole::UserClasses : HiveRole::Other))
+      inst.userKeys.push_back(key);
   }
   installations_.push_back(std::move(inst));
 }
