@@ -5,7 +5,6 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 
 #include "tools/snapshot_file.h"
 #include "tools/startup_info.h"
