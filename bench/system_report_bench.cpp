@@ -12,7 +12,7 @@
 #include "platform/windows_target.h"
 #include "synthetic_installation.h"
 #include "tools/clsid_lists.h"
-#include "tools/list_export.h"
+#include "tools/system_report.h"
 #include "tools/startup_list.h"
 #include "tools/winsock_list.h"
 
@@ -77,13 +77,12 @@ int run(const fs::path& work) {
   tools::TargetFiles files(target);
   tools::TStartupList startup(files);
   startup.StoreEmptyData = false;
-  startup.Refresh(tools::AllStartupLocations());
   tools::TCLSIDManager helpers(files, nullptr);
-  helpers.Refresh();
   tools::TLSPList winsock(files, nullptr);
-  winsock.Refresh();
-  const auto lines =
-      tools::SystemReportLines(files, {&startup, &helpers.BHOs(), &helpers.DPFs(), &winsock}, true);
+  tools::TServiceList services(files);
+  tools::TUninstallList uninstall(files);
+  tools::ReportLists lists{startup, helpers, winsock, services, uninstall};
+  const auto lines = tools::ComposeSystemReport(files, lists, {}, tools::ReportSections::Full());
   const auto report = Clock::now() - start;
   const auto reglookup = bench::timeHiveDump("reglookup", written.hives);
 

@@ -99,7 +99,7 @@ constexpr SettingRow kRows[] = {
     {"BugReport\\IncludeWinsockLSPs", C, "Include the Winsock providers", true},
     {"BugReport\\IncludeUninstall", C, "Include the uninstall entries", true},
     {"BugReport\\IncludeServices", C, "Include the services", true},
-    {"BugReport\\IncludeClipboardText", C, "Include the clipboard text", true},
+    {"BugReport\\IncludeClipboardText", C, "Include the clipboard text", false},
 };
 
 }  // namespace

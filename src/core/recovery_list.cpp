@@ -12,6 +12,10 @@ fix::TBackupManager openBackupManager(const Session& s) {
                              s.config->ReadStringDefault("", "BackupPassword", fix::kDefaultBackupPassword));
 }
 
+tools::ToolBackups toolBackups(const Session& s) {
+  return {s.backupFolder, s.config->ReadStringDefault("", "BackupPassword", fix::kDefaultBackupPassword)};
+}
+
 int recoveryAgedDays(const Session& s) {
   return s.config->ReadIntegerDefault("", "RecoveryAged", fix::kDefaultRecoveryAgedDays);
 }

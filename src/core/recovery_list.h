@@ -10,9 +10,13 @@
 
 #include "core/session.h"
 #include "fix/backup_manager.h"
+#include "tools/registry_edit.h"
 
 namespace kv::core {
 
+// Where the system tools back up what they change, with the session's
+// archive password, so that the recovery page can restore it.
+tools::ToolBackups toolBackups(const Session& s);
 // Days after which a backup counts as old ("RecoveryAged").
 int recoveryAgedDays(const Session& s);
 // The file for a file backup, the folder or key otherwise.

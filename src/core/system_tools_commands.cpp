@@ -4,8 +4,10 @@
 #include <exception>
 
 #include "core/exit_codes.h"
+#include "core/system_report_compose.h"
 #include "platform/durable_file.h"
 #include "tools/list_export.h"
+#include "tools/tool_databases.h"
 
 namespace kv::core {
 namespace {
@@ -18,11 +20,12 @@ constexpr std::array kCommandSwitches{
     CommandSwitch<ToolCommand>{"activexlist", ToolCommand::ActiveXList},
 };
 
-std::vector<std::string> linesOf(ToolCommand command, tools::TargetFiles& files) {
+std::vector<std::string> listRows(ToolCommand command, tools::TargetFiles& files,
+                                  const tools::ToolDatabases& databases) {
   tools::TStartupList startup(files);
-  tools::TLSPList winsock(files, nullptr);
-  tools::TCLSIDManager helpers(files, nullptr);
-  // The report never invents entries for places that are not there.
+  tools::TLSPList winsock(files, &databases.providers);
+  tools::TCLSIDManager helpers(files, &databases.classes);
+  // The export never invents entries for places that are not there.
   startup.StoreEmptyData = false;
   switch (command) {
     case ToolCommand::StartupList:
@@ -37,13 +40,17 @@ std::vector<std::string> linesOf(ToolCommand command, tools::TargetFiles& files)
     case ToolCommand::ActiveXList:
       helpers.Refresh();
       return tools::ActiveXListRows(helpers.DPFs(), files);
-    case ToolCommand::SystemReport:
-      startup.Refresh(tools::AllStartupLocations());
-      helpers.Refresh();
-      winsock.Refresh();
-      return tools::SystemReportLines(files, {&startup, &helpers.BHOs(), &helpers.DPFs(), &winsock}, true);
+    case ToolCommand::SystemReport: break;
   }
   return {};
+}
+
+// The lines asked for, with what kept a database from being read.
+ComposedReport linesOf(Session& s, ToolCommand command) {
+  if (command == ToolCommand::SystemReport) return composeSystemReport(s, tools::ReportSections::Full());
+  tools::ToolDatabases databases = tools::LoadToolDatabases(s.programFolder / "Includes");
+  tools::TargetFiles files(*s.target);
+  return {listRows(command, files, databases), std::move(databases.problems)};
 }
 
 }  // namespace
@@ -54,9 +61,10 @@ std::optional<ToolCommand> toolCommandFrom(const CommandLine& commandLine) {
 
 int runToolCommand(Session& s, ToolCommand command, const HostOptions& options, std::ostream& out,
                    std::ostream& err) {
-  tools::TargetFiles files(*s.target);
+  const ComposedReport composed = linesOf(s, command);
+  for (const std::string& problem : composed.problems) err << "tarvexkv: " << problem << "\n";
   std::string text;
-  for (const std::string& line : linesOf(command, files)) text += line + "\n";
+  for (const std::string& line : composed.lines) text += line + "\n";
   if (!options.out) {
     out << text;
     return kExitClean;

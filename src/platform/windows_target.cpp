@@ -215,14 +215,14 @@ void WindowsTarget::chooseCurrentUser(const std::string& wanted) {
   if (chosen) currentSid_ = chosen->sid;
 }
 
-bool WindowsTarget::mountUserHive(const std::string& hkuKey, const std::string& profileFolder) {
+bool WindowsTarget::mountUserHive(const std::string& hkuKey, const std::string& profileFolder, HiveRole classesRole) {
   auto hive = openHive(profileFolder + "\\NTUSER.DAT", false);
   if (!hive) return false;
   registry_->mount(hive, "HKU\\" + hkuKey);
   userHives_[hkuKey] = hive;
   for (std::string_view classes : kUserClassesFiles) {
     if (auto classesHive = openHive(profileFolder + "\\" + std::string(classes), false)) {
-      registry_->mount(classesHive, "HKU\\" + hkuKey + "_Classes", "", HiveRole::UserClasses);
+      registry_->mount(classesHive, "HKU\\" + hkuKey + "_Classes", "", classesRole);
       registry_->alias("HKU\\" + hkuKey + "\\Software\\Classes", "HKU\\" + hkuKey + "_Classes");
       break;
     }
@@ -266,7 +266,13 @@ void WindowsTarget::mountInstallation(char letter, const std::string& windowsFol
   inst.drive = letter;
   inst.registryPrefix = std::string("PE_") + letter + "\\";
   const std::string hklm = "HKLM\\" + inst.registryPrefix;
-  registry_->mount(software, hklm + "SOFTWARE", "", HiveRole::Software);
+  // A 32-bit installation's SOFTWARE has no 32-bit branch: the 32-bit view
+  // of a 64-bit target must read its keys as they are, not redirected.
+  const auto softwareRoot = software->subkeyNames({});
+  const bool software64 = softwareRoot && std::any_of(softwareRoot->begin(), softwareRoot->end(), [](const std::string& name) {
+                            return equalsNoCase(name, "Wow6432Node");
+                          });
+  registry_->mount(software, hklm + "SOFTWARE", "", software64 ? HiveRole::Software : HiveRole::Other);
   const std::string softwareKey = inst.registryPrefix + "SOFTWARE";
   if (auto system = openHive(config + "SYSTEM", false)) {
     registry_->mount(system, hklm + "SYSTEM");
@@ -280,7 +286,7 @@ void WindowsTarget::mountInstallation(char letter, const std::string& windowsFol
           .value_or("C:\\" + lastName(windowsFolder));
   inst.ownSystemDrive = ownRoot.substr(0, 2);
   inst.systemRoot = inst.pathHere(ownRoot);
-  inst.is64Bit = registry_->keyExists(RegRoot::LocalMachine, softwareKey + "\\Wow6432Node");
+  inst.is64Bit = software64;
 
   // Its profile paths name its own drive and its own variables.
   const std::map<std::string, std::string> ownEnv{{"SystemDrive", inst.ownSystemDrive}, {"SystemRoot", ownRoot}};
@@ -289,7 +295,8 @@ void WindowsTarget::mountInstallation(char letter, const std::string& windowsFol
     const auto image = registry_->stringValue(RegRoot::LocalMachine, profileList + "\\" + sid, "ProfileImagePath");
     if (!image || !isUserAccount(sid)) continue;
     const std::string key = std::string("PE_") + letter + "_" + sid;
-    if (mountUserHive(key, inst.pathHere(expandWith(*image, ownEnv)))) inst.userKeys.push_back(key);
+    if (mountUserHive(key, inst.pathHere(expandWith(*image, ownEnv)), software64 ? HiveRole::UserClasses : HiveRole::Other))
+      inst.userKeys.push_back(key);
   }
   installations_.push_back(std::move(inst));
 }

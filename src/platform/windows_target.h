@@ -110,7 +110,10 @@ class WindowsTarget {
   void findProfiles();
   void chooseCurrentUser(const std::string& wanted);
   void mountUserHives(bool everyProfile);
-  bool mountUserHive(const std::string& hkuKey, const std::string& profileFolder);
+  // `classesRole`: how the 32-bit view redirects in the user's classes
+  // (not at all for a user of a 32-bit installation).
+  bool mountUserHive(const std::string& hkuKey, const std::string& profileFolder,
+                     HiveRole classesRole = HiveRole::UserClasses);
   void mountInstallation(char letter, const std::string& windowsFolder);
   std::shared_ptr<HiveFile> openHive(const std::string& winPath, bool required);
 

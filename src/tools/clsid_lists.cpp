@@ -2,6 +2,9 @@
 
 #include <cstdio>
 
+#include "browsers/file_version.h"
+#include "platform/file_time.h"
+#include "platform/local_time_text.h"
 #include "platform/text_codec.h"
 #include "tools/item_file.h"
 #include "tools/registry_places.h"
@@ -43,6 +46,11 @@ std::string attributeWords(std::uint32_t attributes) {
   return words;
 }
 
+// Local time of the machine the report is read on, in one fixed form.
+std::string dateText(platform::FileTime time) {
+  return platform::localTimeText(platform::systemFromFileTime(time), "%Y-%m-%d %H:%M:%S");
+}
+
 std::optional<std::string> stringOf(const platform::Registry& registry, const scan::RegistryLocation& at,
                                     const std::string& key, std::string_view name = {}) {
   const auto value = registry.value(at.root, key, name, at.view);
@@ -76,10 +84,18 @@ void TCLSIDEntry::FileAttributeLines(std::vector<std::string>& out, TargetFiles&
   const auto info = files.ops().info(path);
   out.push_back(attributeLine("Path", folder));
   out.push_back(attributeLine("Long name", name));
-  if (info && !info.value().shortName.empty()) out.push_back(attributeLine("Short name", info.value().shortName));
+  if (info) {
+    if (!info.value().shortName.empty()) out.push_back(attributeLine("Short name", info.value().shortName));
+    out.push_back(attributeLine("Date (created)", dateText(info.value().creationTime)));
+    out.push_back(attributeLine("Date (last access)", dateText(info.value().lastAccessTime)));
+    out.push_back(attributeLine("Date (last write)", dateText(info.value().lastWriteTime)));
+  }
   out.push_back(attributeLine("Filesize", std::to_string(Filesize(files))));
   if (info) out.push_back(attributeLine("Attributes", attributeWords(info.value().attributes)));
   out.push_back(attributeLine("MD5", MD5(files)));
+  out.push_back(attributeLine("CRC32", files.crc32(path)));
+  if (const std::string version = browsers::fileVersionText(files.ops(), path); !version.empty() && version != "0.0.0.0")
+    out.push_back(attributeLine("Version", version));
 }
 
 void TCLSIDEntry::DatabaseLines(std::vector<std::string>& out) const {

@@ -1,8 +1,5 @@
 #include "tools/list_export.h"
 
-#include "config/program_identity.h"
-#include "rules/build_checks.h"
-
 namespace kv::tools {
 namespace {
 
@@ -78,26 +75,6 @@ std::vector<std::string> ActiveXListRows(const TDPFList& list, const TargetFiles
                         item.OwnKey()}));
   }
   return rows;
-}
-
-std::vector<std::string> SystemReportLines(TargetFiles& files, const std::vector<const TSystemLogCollection*>& lists,
-                                           bool skipHarmless) {
-  const platform::WindowsTarget& target = files.target();
-  std::vector<std::string> lines{
-      "",
-      std::string("--- ") + config::kProgramTitle + " version: " + config::kProgramVersion + "  (build: " +
-          std::string(rules::kBuildDate) + ") ---",
-      "",
-      "Target: " + target.productName() + " (" + target.versionNumber() + ", " +
-          (target.is64Bit() ? "64-bit" : "32-bit") + "), " + target.systemRoot(),
-  };
-  for (const TSystemLogCollection* list : lists) {
-    lines.emplace_back();
-    lines.push_back(list->LogListHeader());
-    for (std::string& line : list->ReportLines(files, skipHarmless, false)) lines.push_back(std::move(line));
-    lines.emplace_back();
-  }
-  return lines;
 }
 
 }  // namespace kv::tools

@@ -1,5 +1,5 @@
-// Tab-separated exports of the inspection lists and the system report's
-// text, for a technician's scripts: one header row, then one row per entry.
+// Tab-separated exports of the inspection lists, for a technician's
+// scripts: one header row, then one row per entry.
 // A tab or line break inside a field becomes a blank, so that every row is
 // one line with a fixed number of fields.
 #pragma once
@@ -20,11 +20,5 @@ std::vector<std::string> ActiveXListRows(const TDPFList& list, const TargetFiles
 
 // "exists", "missing" or "unknown" (a drive or share this run cannot see).
 std::string_view PathStateName(platform::PathState state);
-
-// The report: a header naming the program and the target, then each list's
-// section (an empty line, its title, its report lines), harmless entries
-// left out when `skipHarmless` is set.
-std::vector<std::string> SystemReportLines(TargetFiles& files, const std::vector<const TSystemLogCollection*>& lists,
-                                           bool skipHarmless);
 
 }  // namespace kv::tools

@@ -1,5 +1,9 @@
 #include "tools/target_files.h"
 
+#include <zlib.h>
+
+#include <cstdio>
+
 #include "platform/text_codec.h"
 #include "rules/advanced_check.h"
 
@@ -27,6 +31,18 @@ std::string TargetFiles::md5(std::string_view winPath) {
   const auto digest = rules::fileMd5(ops_, winPath);
   std::string text = digest ? *digest : std::string("N/A");
   digests_.emplace(key, text);
+  return text;
+}
+
+std::string TargetFiles::crc32(std::string_view winPath) const {
+  if (!fileExists(winPath)) return {};
+  uLong crc = ::crc32(0L, Z_NULL, 0);
+  const auto status = ops_.readChunks(winPath, [&](std::span<const std::uint8_t> chunk) {
+    crc = ::crc32_z(crc, chunk.data(), chunk.size());
+  });
+  if (!status) return "N/A";
+  char text[9];
+  std::snprintf(text, sizeof text, "%08lX", static_cast<unsigned long>(crc & 0xFFFFFFFFu));
   return text;
 }
 

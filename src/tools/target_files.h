@@ -32,6 +32,9 @@ class TargetFiles {
   // Upper-case hex; the empty-input digest for a file that is not there or
   // cannot be seen, "N/A" when reading it failed half-way.
   std::string md5(std::string_view winPath);
+  // CRC-32 (ISO 3309) as eight upper-case hex digits; empty for a file that
+  // is not there, "N/A" when reading it failed.
+  std::string crc32(std::string_view winPath) const;
 
  private:
   const platform::WindowsTarget& target_;

@@ -22,13 +22,16 @@
 #include "ui/download_folders_page.h"
 #include "ui/exclusion_list_page.h"
 #include "ui/filesets_page.h"
+#include "ui/helper_list_pages.h"
 #include "ui/immunize_page.h"
 #include "ui/product_exclusions_page.h"
 #include "ui/recovery_page.h"
+#include "ui/report_page.h"
 #include "ui/results_page.h"
 #include "ui/scheduler_page.h"
 #include "ui/settings_page.h"
 #include "ui/single_exclusions_page.h"
+#include "ui/startup_page.h"
 #include "ui/statistics_page.h"
 #include "ui/text_page.h"
 
@@ -95,20 +98,20 @@ const std::vector<NavigationEntry>& navigationTable() {
       {kSectionSettings, "aExcludeSingles", "Ignore s&ingle entries", "tabExcludeSingles", page<TSingleExclusionsPage>()},
       {kSectionSettings, "aExcludeSystemInternals", "Ignore System &Internals", "tabExcludeSystemInternals",
        exclusionList("tabExcludeSystemInternals", ExclusionFile::SystemInternals)},
-      {kSectionTools, "aToolsViewReport", "View &report", "tabToolsReport", kPending},
+      {kSectionTools, "aToolsViewReport", "View &report", "tabToolsReport", page<TReportPage>()},
       {kSectionTools, "aOnlineBugReport", "Online &bug report", "tabBugReport", kPending},
       {kSectionTools, "aToolsShredder", "&Shredder", "tabToolsShredder", kPending},
       {kSectionTools, "aToolsResident", "R&esident", "tabToolsResident", kPending},
-      {kSectionTools, "aToolsActiveX", "&ActiveX", "tabToolsActiveX", kPending},
-      {kSectionTools, "aToolsBHOs", "Browser &helper objects", "tabToolsBHOs", kPending},
+      {kSectionTools, "aToolsActiveX", "&ActiveX", "tabToolsActiveX", page<TActiveXPage>()},
+      {kSectionTools, "aToolsBHOs", "Browser &helper objects", "tabToolsBHOs", page<TBHOsPage>()},
       {kSectionTools, "aToolsBrowserPages", "Browser &pages", "tabToolsBrowserPages", kPending},
       {kSectionTools, "aToolsIETweaks", "&IE tweaks", "tabToolsIETweaks", kPending},
       {kSectionTools, "aToolsHosts", "Hos&ts file", "tabToolsHosts", kPending},
       {kSectionTools, "aToolsProcessList", "Pro&cess list", "tabToolsProcesses", kPending},
       {kSectionTools, "aToolsSystemInternals", "System &internals", "tabToolsSystemInternals", kPending},
-      {kSectionTools, "aToolsRun", "System &startup", "tabToolsStartup", kPending},
+      {kSectionTools, "aToolsRun", "System &startup", "tabToolsStartup", page<TStartupPage>()},
       {kSectionTools, "aToolsUninstall", "&Uninstall info", "tabToolsUninstall", kPending},
-      {kSectionTools, "aToolsWinsock", "&Winsock LSPs", "tabToolsWinsock", kPending},
+      {kSectionTools, "aToolsWinsock", "&Winsock LSPs", "tabToolsWinsock", page<TWinsockPage>()},
       {kSectionInfo, "aInfoLicense", "&License", "tabLicense", text("tabLicense", kLicense)},
       {kSectionInfo, "aInfoCredits", "&Credits", "tabCredits", text("tabCredits", kCredits)},
       {kSectionInfo, "aInfoDonations", "&Donations", "tabDonations", text("tabDonations", kDonations)},

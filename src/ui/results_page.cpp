@@ -213,6 +213,8 @@ void TResultsPage::connectActions() {
   connect(clearList_, &QAction::triggered, this, &TResultsPage::clearList);
   connect(save_, &QAction::triggered, this, [this] { saveResultsReport(session_, reportFolder_); });
   connect(copy_, &QAction::triggered, this, [this] { copyResultsReport(session_); });
+  connect(saveFull_, &QAction::triggered, this, [this] { saveFullReport(session_, reportFolder_); });
+  connect(copyFull_, &QAction::triggered, this, [this] { copyFullReport(session_); });
   connect(print_, &QAction::triggered, this, [this] { printResultsReport(session_, this); });
   connect(hintHide_, &QAction::triggered, this, [this] { hideHint(false); });
   connect(hintDisable_, &QAction::triggered, this, [this] { hideHint(true); });
@@ -284,9 +286,7 @@ void TResultsPage::updateActions() {
   fileSets_->setVisible(expertButtons);
   fileSets_->setEnabled(!busy_);
   for (QAction* action : {save_, copy_, print_}) action->setEnabled(!busy_ && scanned);
-  // The full system report is not part of this page yet.
-  saveFull_->setEnabled(false);
-  copyFull_->setEnabled(false);
+  for (QAction* action : {saveFull_, copyFull_}) action->setEnabled(!busy_);
 
   const core::ResultsMenuState state =
       core::resultsMenuState(core::resultsTree(session_), focusedNode(), core::settings(session_));

@@ -9,6 +9,7 @@
 #include "config/messages.h"
 #include "config/program_identity.h"
 #include "core/session_operations.h"
+#include "core/system_report_compose.h"
 #include "rules/ansi_case.h"
 #include "scan/report_save.h"
 
@@ -50,6 +51,25 @@ void copyResultsReport(core::Session& s) {
   if (!core::scanStarted(s)) return;
   const std::string text = scan::reportClipboardText(core::scanReport(s, scan::ReportFormat::Text));
   QGuiApplication::clipboard()->setText(QString::fromStdString(text));
+}
+
+void saveFullReport(core::Session& s, fs::path& folder) {
+  if (folder.empty()) folder = core::dataFolder(s) / core::kLogsFolder;
+  const core::FileQuestion question{"ResultsSaveToFileFull", "Save full report to file...", core::FileChoice::Save,
+                                    config::Message("StrFilterText") + " (*.txt)", folder / kReportFileName};
+  const std::optional<fs::path> file = core::asker(s).askFile(question);
+  if (!file) return;
+  folder = file->parent_path();
+  try {
+    scan::saveReportFile(*file, core::composeSystemReport(s, tools::ReportSections::Full()).lines);
+  } catch (const std::exception& e) {
+    core::asker(s).tell(config::Message("WarningMissingRights") + "\n" + e.what(), core::Severity::Error);
+  }
+}
+
+void copyFullReport(core::Session& s) {
+  const auto report = core::composeSystemReport(s, tools::ReportSections::Full());
+  QGuiApplication::clipboard()->setText(QString::fromStdString(scan::reportClipboardText(report.lines)));
 }
 
 void printResultsReport(core::Session& s, QWidget* parent) {

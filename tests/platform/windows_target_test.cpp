@@ -186,11 +186,20 @@ TEST(WindowsTarget, FurtherInstallationOnAnotherDrive) {
   EXPECT_TRUE(contains(reg.subkeys(RegRoot::LocalMachine, "PE_D"), "SOFTWARE"));
   EXPECT_EQ(reg.stringValue(RegRoot::LocalMachine, "PE_D\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "SystemRoot"),
             "C:\\WINDOWS");
+  // A 32-bit installation has no 32-bit branch: the 32-bit view reads its
+  // keys as they are.
+  EXPECT_EQ(reg.stringValue(RegRoot::LocalMachine, "PE_D\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion", "SystemRoot",
+                            RegView::View32),
+            "C:\\WINDOWS");
   // Its own control set, not the target's.
   EXPECT_TRUE(reg.keyExists(RegRoot::LocalMachine, "PE_D\\SYSTEM\\CurrentControlSet\\Control"));
   const std::string carol = std::string("PE_D_") + kCarol;
   EXPECT_TRUE(contains(reg.subkeys(RegRoot::Users, ""), carol));
   EXPECT_EQ(reg.stringValue(RegRoot::Users, carol + "\\Software\\Classes\\.carol", ""), "carolfile");
+  // Nor do its users' classes.
+  const std::string carolClass = carol + "\\Software\\Classes\\CLSID\\{CA201000-0000-0000-0000-000000000001}";
+  target.registry().setValue(RegRoot::Users, carolClass, {"", REG_SZ_T, regStringData("Carol class")}, RegView::View64);
+  EXPECT_EQ(reg.stringValue(RegRoot::Users, carolClass, "", RegView::View32), "Carol class");
   EXPECT_EQ(target.installationOfUserKey(carol), &xp);
   EXPECT_EQ(target.installationOfUserKey(kBob), nullptr);
   EXPECT_EQ(target.describeUserKey(carol), "Carol on D:");

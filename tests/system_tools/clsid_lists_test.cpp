@@ -5,11 +5,19 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
+#include "platform/file_time.h"
+#include "mingw_library.h"
+#include "support/real_fixtures.h"
+#include "support/temp_dir.h"
 #include "tools_installation.h"
 
 namespace kv::tools {
 namespace {
 
+namespace fs = std::filesystem;
 using platform::RegRoot;
 using platform::RegView;
 
@@ -141,6 +149,55 @@ TEST_F(ClsidListsTest, ControlsMoveTheirWholeSubtreeAndRefuseATakenDestination) 
   // The helper goes, its class key stays.
   EXPECT_EQ(manager_->BHOs().Count(), 3u);
   EXPECT_TRUE(library(1));
+}
+
+// The report's file lines of a helper whose library is a real PE library,
+// its times set, read in UTC.
+TEST(ClsidFileDetailsTest, AnExistingLibraryGivesItsDatesAttributesAndDigests) {
+  test::ToolsInstallation installation("startuplist", [](const fs::path& drive, const fs::path&) {
+    fs::copy_file(kv::test::realFixturesDir() / "pe/wrc-test-wevt_template.dll", drive / "Windows/System32/helper.dll",
+                  fs::copy_options::overwrite_existing);
+  });
+  const std::string library = "C:\\Windows\\System32\\helper.dll";
+  const auto at = [](std::int64_t unixSeconds) { return platform::fileTimeFromUnix(unixSeconds, 0); };
+  ASSERT_TRUE(installation.files().ops().setTimes(library, {at(1236643200), at(1236686400), at(1236729600)}));
+  ::setenv("TZ", "UTC", 1);
+  ::tzset();
+  TCLSIDManager manager(installation.files(), nullptr);
+  manager.Refresh();
+  const TBHOList& list = manager.BHOs();
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < list.Count(); ++i)
+    if (list[i].CLSID == guid(4)) list[i].ReportLines(lines, installation.files());
+  ASSERT_GE(lines.size(), 4u);
+  const std::vector<std::string> details(lines.begin() + 4, lines.end());
+  EXPECT_EQ(details, (std::vector<std::string>{"              Path: C:\\Windows\\System32\\",
+                                               "         Long name:         helper.dll",
+                                               "    Date (created): 2009-03-10 00:00:00",
+                                               "Date (last access): 2009-03-11 00:00:00",
+                                               " Date (last write): 2009-03-10 12:00:00",
+                                               "          Filesize:               9216",
+                                               "        Attributes:          readonly ",
+                                               "               MD5: 389330EE00E57F0A163551BC8D6BCDE7",
+                                               "             CRC32:           1A8ADFCC",
+                                               ""}));
+}
+
+TEST(ClsidFileDetailsTest, ALibraryWithAVersionResourceGivesItsFixedFileVersion) {
+  kv::test::TempDir work;
+  const auto built = test::buildResourceLibrary(work.path(), "versioned.dll",
+                                                "1 VERSIONINFO\nFILEVERSION 2,5,7,1234\nPRODUCTVERSION 9,9,9,9\n"
+                                                "BEGIN\nEND\n");
+  if (!built) GTEST_SKIP() << "binutils-mingw-w64-x86-64 is not installed";
+  test::ToolsInstallation installation("startuplist", [&](const fs::path& drive, const fs::path&) {
+    fs::copy_file(*built, drive / "Windows/System32/helper.dll", fs::copy_options::overwrite_existing);
+  });
+  TCLSIDManager manager(installation.files(), nullptr);
+  manager.Refresh();
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < manager.BHOs().Count(); ++i)
+    if (manager.BHOs()[i].CLSID == guid(4)) manager.BHOs()[i].ReportLines(lines, installation.files());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "           Version:         2.5.7.1234"), lines.end());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "rules/list_file.h"
 #include "support/real_fixtures.h"
 #include "support/temp_dir.h"
 
@@ -31,9 +32,9 @@ class HeadlessToolsTest : public ::testing::Test {
     EXPECT_EQ(run("").status, 0);  // the first start of the account
   }
   fs::path target() const { return dir_.path() / "target"; }
-  kv::test::CommandResult run(const std::string& args) const {
+  kv::test::CommandResult run(const std::string& args, const fs::path& program = KV_PROGRAM_DIR) const {
     return kv::test::runCommand("XDG_RUNTIME_DIR=" + quoted(dir_.path()) + " XDG_CONFIG_HOME=" +
-                                quoted(dir_.path() / "config") + " " + quoted(fs::path(KV_PROGRAM_DIR) / "tarvexkv") +
+                                quoted(dir_.path() / "config") + " " + quoted(program / "tarvexkv") +
                                 " --target=" + quoted(target()) + " --data=" + quoted(dir_.path() / "data") +
                                 " /taskbarhide " + args + " 2>&1");
   }
@@ -60,11 +61,43 @@ TEST_F(HeadlessToolsTest, SystemReportListsTheInfectionsAutorunEntriesWithSizeAn
                                "    MD5: " + md5(funbar) + "\n";
   EXPECT_NE(text.find(expected), std::string::npos) << text;
   EXPECT_NE(text.find("Located: HK_CU:Run, FunBarTray"), std::string::npos) << text;
-  EXPECT_NE(text.find("\nBrowser helper object list\n{D0D0D0D0-1234-4321-ABCD-00000000F00B} ("), std::string::npos)
+  EXPECT_NE(text.find("\n--- Browser helper object list ---\n{D0D0D0D0-1234-4321-ABCD-00000000F00B} ("),
+            std::string::npos)
       << text;
-  EXPECT_NE(text.find("\nActiveX list\n"), std::string::npos);
-  EXPECT_NE(text.find("\nStartup entries list\n"), std::string::npos);
-  EXPECT_NE(text.find("\nWinsock Layered Service Provider list\n"), std::string::npos);
+  const std::string dialer = "Windows/System32/dialfast.exe";
+  const std::string service = "Service (registry key): FastDialSvc\n"
+                              " Registry path: HKEY_LOCAL_MACHINE\\SYSTEM\\CurrentControlSet\\Services\n"
+                              "  Display name: Fast Dial Connection Service\n"
+                              "   Object name: LocalSystem\n"
+                              "    Image path: %SystemRoot%\\System32\\dialfast.exe -service\n"
+                              "    Image size: " + std::to_string(fs::file_size(target() / dialer)) + "\n"
+                              "     Image MD5: " + md5(dialer) + "\n";
+  EXPECT_NE(text.find(service), std::string::npos) << text;
+  EXPECT_NE(text.find("\n--- System information ---\nWindows 7 (Build: 7601) Service Pack 1 (6.1.7601)\n"),
+            std::string::npos)
+      << text;
+  for (const char* title : {"Startup entries list", "ActiveX list", "Process list", "Browser start & search pages list",
+                            "Winsock Layered Service Provider list", "Uninstall list", "System Services"})
+    EXPECT_NE(text.find(std::string("\n--- ") + title + " ---\n"), std::string::npos) << title;
+  // Only the control set in use is reported.
+  EXPECT_EQ(text.find("Control Set: ControlSet"), std::string::npos);
+}
+
+TEST_F(HeadlessToolsTest, TheReportTakesWhatTheClassDatabaseKnowsAndGoesOnWithoutAnUnreadableOne) {
+  const fs::path program = dir_.path() / "program";
+  fs::create_directories(program);
+  fs::copy(fs::path(KV_PROGRAM_DIR) / "Includes", program / "Includes", fs::copy_options::recursive);
+  fs::copy_file(fs::path(KV_PROGRAM_DIR) / "tarvexkv", program / "tarvexkv");
+  std::ofstream(program / "Includes/CLSIDs.tvs", std::ios::binary)
+      << rules::encodeListFile("[{D0D0D0D0-1234-4321-ABCD-00000000F00B}]\r\nDescription=FunBar helper\r\n"
+                               "Category=BHO\r\nConfirmed=X\r\nLink=http://kb.example.invalid/funbar\r\n");
+  fs::create_directories(program / "Includes/LSP.tvs");  // there, but not a file
+  const auto r = run("/systemreport", program);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NE(r.out.find("       description: FunBar helper\n    classification: Confirmed as malware\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("LSP.tvs was not read"), std::string::npos) << r.out;
 }
 
 TEST_F(HeadlessToolsTest, StartupListIsOneTabSeparatedRowPerEntry) {

@@ -1,10 +1,11 @@
-// The startup and Winsock lists over real hives (a Windows 7 SYSTEM hive, a
+// The startup, Winsock and service lists over real hives (a Windows 7 SYSTEM hive, a
 // Windows 10 one with its logs, and two real user hives), compared with what
 // reglookup, run as a program of its own, shows under the same keys.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "platform/text_codec.h"
 #include "support/real_fixtures.h"
+#include "tools/service_list.h"
 #include "tools/startup_list.h"
 #include "tools/winsock_list.h"
 #include "tools_installation.h"
@@ -199,6 +201,50 @@ TEST_P(RealHivesTest, WinsockListGivesTheProvidersReglookupShowsInBothCatalogues
     if (list[i].DriverType == TDriverType::dtProtocol) {
       EXPECT_EQ(list[i].GUIDString.size(), 38u) << i;
     }
+}
+
+// The names of the keys directly below `key`, as reglookup lists them.
+std::vector<std::string> reglookupSubkeys(const fs::path& hive, const std::string& key) {
+  const auto depth = static_cast<std::size_t>(std::count(key.begin(), key.end(), '/'));
+  const auto result = kv::test::runCommand("reglookup -H -t KEY -p '" + key + "' '" + hive.string() + "' 2>/dev/null");
+  std::vector<std::string> names;
+  std::istringstream in(result.out);
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> parts;
+    std::stringstream path(line.substr(0, line.find(',')));
+    for (std::string name; std::getline(path, name, '/');)
+      if (!name.empty()) parts.push_back(unescaped(name));
+    if (parts.size() == depth + 1) names.push_back(parts.back());
+  }
+  return names;
+}
+
+TEST_P(RealHivesTest, ServicesOfTheControlSetInUseAreTheKeysAndImagePathsReglookupShows) {
+  TServiceList list(installation_.files());
+  list.Refresh();
+  std::multiset<std::pair<std::string, std::string>> ours;
+  for (std::size_t i = 0; i < list.Count(); ++i)
+    if (list[i].IsActive()) ours.emplace(platform::foldCase(list[i].RegistryKey), list[i].Filename);
+  const std::string services = currentControlSet() + "/Services";
+  std::map<std::string, std::string> imagePaths;
+  for (const LookupRow& row : reglookup(system_, services))
+    if (row.names.size() == 4 && row.names.back() == "ImagePath" && (row.type == "SZ" || row.type == "EXPAND_SZ"))
+      imagePaths[platform::foldCase(row.names[2])] = row.data;
+  std::multiset<std::pair<std::string, std::string>> theirs;
+  for (const std::string& name : reglookupSubkeys(system_, services)) {
+    const std::string key = platform::foldCase(name);
+    theirs.emplace(key, imagePaths.contains(key) ? imagePaths[key] : "");
+  }
+  EXPECT_GT(theirs.size(), 100u);
+  std::vector<std::pair<std::string, std::string>> onlyOurs;
+  std::vector<std::pair<std::string, std::string>> onlyTheirs;
+  std::set_difference(ours.begin(), ours.end(), theirs.begin(), theirs.end(), std::back_inserter(onlyOurs));
+  std::set_difference(theirs.begin(), theirs.end(), ours.begin(), ours.end(), std::back_inserter(onlyTheirs));
+  // reglookup reads the hive file without its logs; services the logs add
+  // (the Windows 10 hive's replay adds one) are ours alone.
+  if (GetParam().logs.empty())
+    for (const auto& [key, image] : onlyOurs) ADD_FAILURE() << "only listed: " << key << " " << image;
+  for (const auto& [key, image] : onlyTheirs) ADD_FAILURE() << "not listed: " << key << " " << image;
 }
 
 INSTANTIATE_TEST_SUITE_P(RealSystemHives, RealHivesTest,

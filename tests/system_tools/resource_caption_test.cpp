@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 
 #include "support/real_fixtures.h"
 #include "tools/clsid_lists.h"
+#include "mingw_library.h"
 #include "tools_installation.h"
 
 namespace kv::tools {
@@ -17,26 +17,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A resource-only DLL with three strings; nullopt when the MinGW tools are
-// not installed.
-std::optional<fs::path> buildStringLibrary(const fs::path& work) {
-  if (kv::test::runCommand("command -v x86_64-w64-mingw32-windres x86_64-w64-mingw32-ld >/dev/null").status != 0)
-    return std::nullopt;
-  std::ofstream(work / "res.rc") << "STRINGTABLE\nBEGIN\n  101 \"  Evil Helper Caption  \"\n  102 \"Second\"\n"
-                                    "  1000 \"Name space thing\"\nEND\n";
-  const std::string dir = "'" + work.string() + "'";
-  const auto built = kv::test::runCommand("cd " + dir +
-                                          " && x86_64-w64-mingw32-windres --preprocessor=cat res.rc -O coff -o res.o"
-                                          " && x86_64-w64-mingw32-ld --dll -e 0 -o res.dll res.o 2>&1");
-  if (built.status != 0) throw std::runtime_error("cannot build the string library: " + built.out);
-  return work / "res.dll";
-}
-
 class ResourceCaptionTest : public ::testing::Test {
  protected:
   void SetUp() override {
     fs::create_directories(work_.path());
-    library_ = buildStringLibrary(work_.path());
+    library_ = test::buildResourceLibrary(work_.path(), "res.dll",
+                                          "STRINGTABLE\nBEGIN\n  101 \"  Evil Helper Caption  \"\n  102 \"Second\"\n"
+                                          "  1000 \"Name space thing\"\nEND\n");
     if (!library_) GTEST_SKIP() << "binutils-mingw-w64-x86-64 is not installed";
     const fs::path drive = installation_.drive();
     fs::create_directories(drive / "x/en-US");
