@@ -2,13 +2,9 @@
 // MD5 conditions over large files timed against md5sum over the same files.
 // Prints its figures; see README.md.
 #include <openssl/evp.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <set>
@@ -19,6 +15,7 @@
 
 #include "bench_run.h"
 #include "bench_scan_host.h"
+#include "child_process.h"
 #include "platform/file_ops.h"
 #include "platform/text_codec.h"
 #include "platform/windows_target.h"
@@ -31,8 +28,6 @@
 #include "scan/evaluator_families.h"
 #include "scan/scan_context.h"
 #include "synthetic_files.h"
-
-extern char** environ;
 
 namespace {
 
@@ -122,35 +117,16 @@ ScanFigures scanFiles(const fs::path& work, const fs::path& systemDrive, const f
   return figures;
 }
 
-// Runs `args` (no shell), its output discarded, and returns its wall time.
-Clock::duration timeCommand(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  const auto start = Clock::now();
-  pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) throw std::runtime_error("cannot start " + args[0]);
-  int status = 0;
-  if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    throw std::runtime_error(args[0] + " failed");
-  return Clock::now() - start;
-}
-
 // md5sum over the same host files.
 Clock::duration timeMd5sum(const std::vector<fs::path>& files) {
   std::vector<std::string> args{"md5sum"};
   for (const auto& file : files) args.push_back(file.string());
-  return timeCommand(std::move(args));
+  return bench::runChild(std::move(args)).wall;
 }
 
 // find printing every file of the tree with its size: one plain walk.
 Clock::duration timeFind(const fs::path& tree) {
-  return timeCommand({"find", tree.string(), "-printf", "%s %p\\n"});
+  return bench::runChild({"find", tree.string(), "-printf", "%s %p\\n"}).wall;
 }
 
 int run(const fs::path& work) {

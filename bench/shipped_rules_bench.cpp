@@ -21,11 +21,10 @@
 #include "rules/plugin_registry.h"
 #include "rules/rule_evaluators.h"
 #include "rules/rule_file_processor.h"
-#include "scan/file_evaluators.h"
-#include "scan/folder_evaluators.h"
-#include "scan/registry_evaluators.h"
+#include "scan/evaluator_families.h"
 #include "scan/scan_context.h"
 #include "scan/service_check.h"
+#include "scan/system_scan_state.h"
 #include "synthetic_installation.h"
 
 namespace {
@@ -75,13 +74,11 @@ ScanFigures scanShippedRules(const fs::path& work, const fs::path& systemDrive, 
 
   scan::TMyScanResultsList results;
   const platform::WindowsTarget target({systemDrive, {}, "", work / "hive copies", true});
-  scan::FileScanState state(target.drives());
   const rules::PlaceholderTables tables = rules::buildPlaceholderTables(target);
   scan::ScanContext context = bench::benchScanContext(target, tables, results);
-  rules::RuleEvaluatorTable evaluators = rules::builtInEvaluators();
-  scan::registerRegistryEvaluators(evaluators, context);
-  scan::registerFileEvaluators(evaluators, context, state);
-  scan::registerFolderEvaluators(evaluators, context, state);
+  scan::SystemScanState systemState;
+  scan::FileScanState state(target.drives());
+  const rules::RuleEvaluatorTable evaluators = scan::scanEvaluators(context, systemState, state);
   const rules::PlugInKindRegistry plugins;
   bench::BenchScanHost host(tables);
   rules::RuleFileProcessor processor(host, evaluators, plugins, {work / "data"});
