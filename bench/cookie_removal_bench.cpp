@@ -6,12 +6,13 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "bench_run.h"
+#include "child_process.h"
 #include "browsers/sqlite_store.h"
 #include "browsers/sqlite_store_readers.h"
 #include "platform/drive_map.h"
@@ -64,15 +65,15 @@ bool writeStore(const fs::path& file) {
   return ok;
 }
 
-std::string firstLine(const std::string& command) {
-  std::string out;
-  if (FILE* pipe = popen(command.c_str(), "r")) {
-    char buffer[256];
-    if (fgets(buffer, sizeof buffer, pipe)) out = buffer;
-    pclose(pipe);
-  }
-  while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
-  return out;
+// The first line sqlite3 prints for `sql` run on `store`.
+std::string sqliteFirstLine(const fs::path& work, const fs::path& store, const std::string& sql) {
+  const fs::path output = work / "sqlite3.out";
+  bench::runChild({"sqlite3", store.string(), sql}, output);
+  std::ifstream in(output);
+  std::string line;
+  std::getline(in, line);
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return line;
 }
 
 int run(const fs::path& work) {
@@ -110,23 +111,20 @@ int run(const fs::path& work) {
   }
   const auto oursTime = seconds(Clock::now() - start);
 
-  const auto referenceStart = Clock::now();
-  const int status = std::system(("sqlite3 '" + reference.string() + "' 'BEGIN; DELETE FROM cookies WHERE rowid % " +
-                                  std::to_string(kEvery) + " = 0; COMMIT;'")
-                                     .c_str());
-  const auto referenceTime = seconds(Clock::now() - referenceStart);
+  const auto referenceTime = seconds(
+      bench::runChild({"sqlite3", reference.string(),
+                       "BEGIN; DELETE FROM cookies WHERE rowid % " + std::to_string(kEvery) + " = 0; COMMIT;"})
+          .wall);
 
-  const auto count = [](const fs::path& file) {
-    return firstLine("sqlite3 '" + file.string() + "' 'SELECT count(*) FROM cookies'");
-  };
-  const auto integrity = firstLine("sqlite3 '" + ours.string() + "' 'PRAGMA integrity_check'");
+  const auto count = [&](const fs::path& file) { return sqliteFirstLine(work, file, "SELECT count(*) FROM cookies"); };
+  const auto integrity = sqliteFirstLine(work, ours, "PRAGMA integrity_check");
   std::printf("rows %d, listed %zu, removed %d\n", kRows, listed, kRows / kEvery);
   std::printf("browser layer (copy, read all, delete, write back): %.3f s, rows left %s, integrity %s\n", oursTime,
               count(ours).c_str(), integrity.c_str());
   std::printf("sqlite3 (delete in one transaction): %.3f s, rows left %s\n", referenceTime, count(reference).c_str());
   std::printf("ratio browser layer / sqlite3: %.2f\n", referenceTime > 0 ? oursTime / referenceTime : 0.0);
   std::printf("peak resident memory: %.1f MiB\n", bench::peakRssMiB());
-  const bool sound = status == 0 && integrity == "ok" && count(ours) == count(reference) &&
+  const bool sound = integrity == "ok" && count(ours) == count(reference) &&
                      listed == static_cast<std::size_t>(kRows);
   if (!sound) std::printf("the two stores differ or a step failed\n");
   return sound ? 0 : 1;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench_run.h"
+#include "child_process.h"
 #include "immunize/hosts_immunizer.h"
 #include "immunize/ie_immunizers.h"
 #include "platform/image_builder.h"
@@ -98,13 +99,13 @@ int run(const fs::path& work) {
   for (int i = 0; i < g_domains; ++i)
     reg += "[HKEY_USERS\\" + std::string(kSid) + "\\" + kDomainsKey + "\\" + domain(i) + "]\n\"*\"=dword:00000004\n\n";
   writeText(work / "domains.reg", reg);
-  const std::string merge = "hivexregedit --merge --prefix 'HKEY_USERS\\" + std::string(kSid) + "' '" +
-                            (work / "NTUSER.merge").string() + "' '" + (work / "domains.reg").string() + "'";
-  const auto mergeStart = Clock::now();
-  const int mergeStatus = std::system(merge.c_str());
-  const double mergeSeconds = seconds(Clock::now() - mergeStart);
-  if (mergeStatus != 0) {
-    std::printf("hivexregedit --merge failed (%d)\n", mergeStatus);
+  double mergeSeconds = 0;
+  try {
+    mergeSeconds = seconds(bench::runChild({"hivexregedit", "--merge", "--prefix", "HKEY_USERS\\" + std::string(kSid),
+                                            (work / "NTUSER.merge").string(), (work / "domains.reg").string()})
+                               .wall);
+  } catch (const std::exception& error) {
+    std::printf("hivexregedit --merge: %s\n", error.what());
     return 1;
   }
 
