@@ -155,7 +155,7 @@ constexpr std::array<MessageEntry, kMessageCount> kMessages = {{
     {"IncludeFileForeign",
      "This file set does not carry a valid checksum and may not come from us. Do you want to use it anyway?"},
     {"ExcludeSpyCookies", "Tracking cookies"},
-    {"StartupNewValue", "New value"},
+    {"StartupNewValue", "Please enter new value:"},
     {"RecoveryAgeBefore", "a delay of"},
     {"RecoveryAgeAfter", " days"},
     {"HintPanelMessage", "Hint"},

@@ -19,6 +19,7 @@
 #include "core/asking.h"
 #include "core/session_operations.h"
 #include "ui/actions.h"
+#include "ui/bug_report_page.h"
 #include "ui/download_folders_page.h"
 #include "ui/exclusion_list_page.h"
 #include "ui/filesets_page.h"
@@ -99,7 +100,7 @@ const std::vector<NavigationEntry>& navigationTable() {
       {kSectionSettings, "aExcludeSystemInternals", "Ignore System &Internals", "tabExcludeSystemInternals",
        exclusionList("tabExcludeSystemInternals", ExclusionFile::SystemInternals)},
       {kSectionTools, "aToolsViewReport", "View &report", "tabToolsReport", page<TReportPage>()},
-      {kSectionTools, "aOnlineBugReport", "Online &bug report", "tabBugReport", kPending},
+      {kSectionTools, "aOnlineBugReport", "Online &bug report", "tabBugReport", page<TBugReportPage>()},
       {kSectionTools, "aToolsShredder", "&Shredder", "tabToolsShredder", kPending},
       {kSectionTools, "aToolsResident", "R&esident", "tabToolsResident", kPending},
       {kSectionTools, "aToolsActiveX", "&ActiveX", "tabToolsActiveX", page<TActiveXPage>()},

@@ -7,7 +7,10 @@
 #include "core/recovery_list.h"
 #include "core/session.h"
 #include "core/session_operations.h"
+#include "platform/windows_target.h"
 #include "tools/startup_changes.h"
+#include "ui/change_command_dialog.h"
+#include "ui/new_run_value_dialog.h"
 
 namespace kv::ui {
 namespace {
@@ -43,6 +46,10 @@ TStartupPage::TStartupPage(core::Session& session, QWidget* parent)
           [this] { setSelectedEnabled(false); });
   connect(addToolAction("aToolsRunDelete", QStringLiteral("De&lete")), &QAction::triggered, this,
           [this] { deleteSelected(); });
+  connect(addToolAction("aToolsRunNew", QStringLiteral("&New...")), &QAction::triggered, this,
+          [this] { insertEntry(); });
+  connect(addToolAction("aToolsRunChange", QStringLiteral("&Change command...")), &QAction::triggered, this,
+          [this] { changeCommand(); });
   connect(addToolAction("aToolsRunSnapshot", QStringLiteral("Create &snapshot")), &QAction::triggered, this,
           [this] { createSnapshot(); });
 }
@@ -119,6 +126,37 @@ void TStartupPage::deleteSelected() {
     const tools::ToolChange change = changes.Delete(*index);
     if (!change.done) core::asker(session_).tell(change.failure, core::Severity::Warning);
   }
+  refresh();
+}
+
+std::string TStartupPage::currentUserHive() const {
+  const platform::UserProfile* user = session_.target->currentUser();
+  return user && user->hiveMounted ? user->sid : std::string();
+}
+
+void TStartupPage::insertEntry() {
+  if (!list_) refresh();
+  TformNewRunValue dialog(session_, currentUserHive(), this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  tools::TStartupChanges changes(*list_, *session_.target, core::toolBackups(session_));
+  const tools::ToolChange change = changes.Insert(dialog.entry());
+  if (!change.done)
+    core::asker(session_).tell("The new entry was not made: " + change.failure, core::Severity::Warning);
+  refresh();
+}
+
+void TStartupPage::changeCommand() {
+  const QTreeWidgetItem* current = list().currentItem();
+  if (!list_ || !current) return;
+  const auto index = static_cast<std::size_t>(current->data(0, kIndexRole).toULongLong());
+  const tools::TStartupItem& item = (*list_)[index];
+  TChangeCommandDialog dialog(item.Value, item.CommandLine, this);
+  if (dialog.exec() != QDialog::Accepted || dialog.command() == item.CommandLine) return;
+  tools::TStartupChanges changes(*list_, *session_.target, core::toolBackups(session_));
+  const tools::ToolChange change = changes.ChangeCommand(index, dialog.command());
+  if (!change.done)
+    core::asker(session_).tell("The command of " + item.DisplayName() + " was not changed: " + change.failure,
+                               core::Severity::Warning);
   refresh();
 }
 

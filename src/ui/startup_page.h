@@ -1,7 +1,7 @@
 // The startup page: everything the target starts by itself, coloured by
 // what the startup program database knows, new entries since the saved
-// snapshot in bold; entries are enabled, disabled or deleted here, each
-// change backed up first.
+// snapshot in bold; entries are enabled, disabled, deleted, given a new
+// command or added here, each change backed up first.
 #pragma once
 
 #include <memory>
@@ -31,6 +31,13 @@ class TStartupPage : public SystemListPage {
   void setSelectedEnabled(bool enabled);
   void deleteSelected();
   void createSnapshot();
+  // "New Run value": the dialog's entry is written and the list read again.
+  void insertEntry();
+  // "Change command" of the entry under the cursor.
+  void changeCommand();
+  // The key below HKEY_USERS of the user who plays the current one; empty
+  // when the target has none.
+  std::string currentUserHive() const;
 
   std::unique_ptr<tools::TStartupList> list_;
   std::unique_ptr<tools::TStartupInfoList> info_;

@@ -1,19 +1,28 @@
 // The system tool pages of the window over the demo installation: the
-// startup list with its colours, new entries and changes, the helper and
-// control lists, and the report page; a picture of each page as driven.
+// startup list with its colours, new entries and changes and its two
+// dialogs, the helper and control lists, the report page and the problem
+// report page; a picture of each page as driven.
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
-#include <QGuiApplication>
+#include <QDialog>
 #include <QDir>
+#include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QAction>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <fstream>
 
 #include "config/messages.h"
 #include "platform/registry.h"
+#include "platform/windows_target.h"
 #include "rules/list_file.h"
+#include "ui/bug_report_page.h"
 #include "ui/report_page.h"
 #include "ui/startup_page.h"
 #include "window_fixture.h"
@@ -26,6 +35,19 @@ using platform::RegRoot;
 using platform::RegView;
 
 constexpr const char* kRun32 = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+// Reading a file for its digest may move its last access time on: two
+// reports made one after the other differ only there.
+std::string withoutAccessDates(const std::string& text) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t end = std::min(text.find('\n', at), text.size() - 1) + 1;
+    if (text.compare(at, 19, "Date (last access):") != 0) out.append(text, at, end - at);
+    at = end;
+  }
+  return out;
+}
 
 class SystemToolPagesTest : public WindowTest {
  protected:
@@ -56,10 +78,37 @@ class SystemToolPagesTest : public WindowTest {
       if (list.topLevelItem(i)->text(column) == text) return list.topLevelItem(i);
     return nullptr;
   }
-  void picture(const char* name) {
+  static void save(QWidget& widget, const char* name) {
     const QString folder = QStringLiteral(KV_SCREENSHOT_DIR);
     ASSERT_TRUE(QDir().mkpath(folder));
-    EXPECT_TRUE(window().grab().save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
+    EXPECT_TRUE(widget.grab().save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
+  }
+  void picture(const char* name) { save(window(), name); }
+  // Triggers `action`, which opens a modal dialog, and hands that dialog to
+  // `drive` once it shows; `drive` closes it.
+  void driveDialog(const char* action, const std::function<void(QDialog&)>& drive) {
+    bool driven = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+      if (!dialog || driven) return;
+      driven = true;
+      drive(*dialog);
+      // A failed expectation inside must not leave the dialog open.
+      if (dialog->isVisible()) dialog->reject();
+    });
+    poll.start(10);
+    trigger(action);
+    EXPECT_TRUE(driven) << action << " opened no dialog";
+  }
+  template <typename W>
+  static W& child(QDialog& dialog, const char* name) {
+    W* found = dialog.findChild<W*>(QString::fromLatin1(name));
+    if (!found) throw std::runtime_error(std::string("no ") + name + " in the dialog");
+    return *found;
+  }
+  std::optional<platform::RegValue> runValue(RegRoot root, const std::string& key, const std::string& name) {
+    return session().target->registry().value(root, key, name, RegView::View32);
   }
 };
 
@@ -98,6 +147,172 @@ TEST_F(SystemToolPagesTest, StartupEntriesAreColouredNewOnesMarkedAndADisabledOn
   // Taking the snapshot makes the newcomer old news.
   trigger("aToolsRunSnapshot");
   EXPECT_EQ(row(list, 1, QStringLiteral("Newcomer"))->text(6), QString());
+}
+
+TEST_F(SystemToolPagesTest, NewRunValuesAreWrittenWhereTheDialogSaysAndRefusalsGiveTheReason) {
+  auto& page = show<ui::TStartupPage>("tabToolsStartup");
+  QTreeWidget& list = listOf(page, "lvToolsStartup");
+  const platform::UserProfile* user = session().target->currentUser();
+  ASSERT_NE(user, nullptr);
+  const std::string userRun = "\\" + user->sid + kRun32;
+  struct Case {
+    const char* root;  // radio button
+    const char* kind;  // radio button
+    const char* name;
+    RegRoot where;
+    std::string key;
+  };
+  const Case cases[] = {
+      {"rbAllUsers", "rbRun", "Helper", RegRoot::LocalMachine, kRun32},
+      {"rbAllUsers", "rbRunServices", "Servant", RegRoot::LocalMachine, std::string(kRun32) + "Services"},
+      {"rbCurrentUser", "rbRun", "Tray tool", RegRoot::Users, userRun},
+      {"rbCurrentUser", "rbRunServices", "User servant", RegRoot::Users, userRun + "Services"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string command = std::string("\"C:\\Tools\\") + c.name + ".exe\" /quiet";
+    driveDialog("aToolsRunNew", [&](QDialog& dialog) {
+      EXPECT_EQ(dialog.windowTitle(), QStringLiteral("New Run value"));
+      child<QRadioButton>(dialog, c.root).setChecked(true);
+      child<QRadioButton>(dialog, c.kind).setChecked(true);
+      child<QLineEdit>(dialog, "edName").setText(QString::fromLatin1(c.name));
+      child<QLineEdit>(dialog, "edFile").setText(QString::fromStdString(command));
+      child<QPushButton>(dialog, "btnOk").click();
+    });
+    const auto written = runValue(c.where, c.key, c.name);
+    ASSERT_TRUE(written) << c.key;
+    EXPECT_EQ(written->type, platform::REG_SZ_T);
+    EXPECT_EQ(platform::regDataAsString(written->data), command);
+    EXPECT_NE(row(list, 1, QString::fromLatin1(c.name)), nullptr) << "the list was not read again";
+  }
+
+  // Names that are no file name keep OK disabled and say why; nothing is
+  // written.
+  const char* const refused[][2] = {
+      {"..\\evil", "\"..\""}, {"sub\\dir", "folder separator"}, {"a/b", "folder separator"},
+      {"what?", "'?'"}, {"trailing.", "must not end"}, {"", "is empty"}};
+  for (const auto& [name, reason] : refused) {
+    SCOPED_TRACE(name);
+    driveDialog("aToolsRunNew", [&](QDialog& dialog) {
+      child<QLineEdit>(dialog, "edFile").setText(QStringLiteral("C:\\Tools\\x.exe"));
+      child<QLineEdit>(dialog, "edName").setText(QString::fromLatin1(name));
+      EXPECT_FALSE(child<QPushButton>(dialog, "btnOk").isEnabled());
+      EXPECT_TRUE(child<QLabel>(dialog, "lblRefusal").text().contains(QString::fromLatin1(reason)))
+          << child<QLabel>(dialog, "lblRefusal").text().toStdString();
+      if (std::string_view(name) == "what?") save(dialog, "formNewRunValue-refused");
+      child<QPushButton>(dialog, "btnCancel").click();
+    });
+    if (*name) {
+      EXPECT_FALSE(runValue(RegRoot::LocalMachine, kRun32, name));
+    }
+  }
+
+  // The linked file is browsed for on the target's drives and named as
+  // Windows sees it there; a file elsewhere is refused.
+  asker_->answerFile("NewRunValueFile", target() / "Windows" / "System32" / "dialfast.exe");
+  driveDialog("aToolsRunNew", [&](QDialog& dialog) {
+    child<QPushButton>(dialog, "btnBrowse").click();
+    EXPECT_EQ(child<QLineEdit>(dialog, "edFile").text().toLower(), QStringLiteral("c:\\windows\\system32\\dialfast.exe"));
+    child<QLineEdit>(dialog, "edFile").clear();
+    asker_->answerFile("NewRunValueFile", dir_.path() / "elsewhere.exe");
+    child<QPushButton>(dialog, "btnBrowse").click();
+    EXPECT_TRUE(child<QLineEdit>(dialog, "edFile").text().isEmpty());
+    ASSERT_FALSE(asker_->told.empty());
+    EXPECT_NE(asker_->told.back().find("elsewhere.exe is not on a drive of the target"), std::string::npos)
+        << asker_->told.back();
+    child<QPushButton>(dialog, "btnCancel").click();
+  });
+
+  // A name the key already holds is a failure of the change, told with its
+  // reason; the value keeps its command.
+  const auto before = runValue(RegRoot::LocalMachine, kRun32, "FastDial");
+  ASSERT_TRUE(before);
+  const std::size_t told = asker_->told.size();
+  driveDialog("aToolsRunNew", [&](QDialog& dialog) {
+    child<QRadioButton>(dialog, "rbAllUsers").setChecked(true);
+    child<QLineEdit>(dialog, "edName").setText(QStringLiteral("FastDial"));
+    child<QLineEdit>(dialog, "edFile").setText(QStringLiteral("C:\\other.exe"));
+    child<QPushButton>(dialog, "btnOk").click();
+  });
+  ASSERT_EQ(asker_->told.size(), told + 1);
+  EXPECT_NE(asker_->told.back().find("already has a value FastDial"), std::string::npos) << asker_->told.back();
+  EXPECT_EQ(runValue(RegRoot::LocalMachine, kRun32, "FastDial"), before);
+  picture("tabToolsStartup-new-entries");
+}
+
+TEST_F(SystemToolPagesTest, ChangeCommandKeepsTheValueTypeAndTellsWhyItFailed) {
+  session().target->registry().setValue(
+      RegRoot::LocalMachine, kRun32,
+      {"Expander", platform::REG_EXPAND_SZ_T, platform::regStringData("%ProgramFiles%\\old.exe")}, RegView::View32);
+  auto& page = show<ui::TStartupPage>("tabToolsStartup");
+  QTreeWidget& list = listOf(page, "lvToolsStartup");
+  list.setCurrentItem(row(list, 1, QStringLiteral("Expander")));
+  ASSERT_NE(list.currentItem(), nullptr);
+  driveDialog("aToolsRunChange", [&](QDialog& dialog) {
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Expander"));
+    EXPECT_EQ(child<QLabel>(dialog, "lblNewValue").text(), QStringLiteral("Please enter new value:"));
+    QLineEdit& command = child<QLineEdit>(dialog, "edCommand");
+    EXPECT_EQ(command.text(), QStringLiteral("%ProgramFiles%\\old.exe"));
+    command.setText(QStringLiteral("%ProgramFiles%\\new.exe /tray"));
+    save(dialog, "formChangeCommand");
+    child<QPushButton>(dialog, "btnOk").click();
+  });
+  const auto changed = runValue(RegRoot::LocalMachine, kRun32, "Expander");
+  ASSERT_TRUE(changed);
+  EXPECT_EQ(changed->type, platform::REG_EXPAND_SZ_T);
+  EXPECT_EQ(platform::regDataAsString(changed->data), "%ProgramFiles%\\new.exe /tray");
+  EXPECT_EQ(row(list, 1, QStringLiteral("Expander"))->text(3), QStringLiteral("%ProgramFiles%\\new.exe /tray"));
+  EXPECT_FALSE(fs::is_empty(session().backupFolder)) << "no backup of the change";
+
+  // Cancel changes nothing.
+  list.setCurrentItem(row(list, 1, QStringLiteral("Expander")));
+  driveDialog("aToolsRunChange", [&](QDialog& dialog) {
+    child<QLineEdit>(dialog, "edCommand").setText(QStringLiteral("C:\\cancelled.exe"));
+    child<QPushButton>(dialog, "btnCancel").click();
+  });
+  EXPECT_EQ(platform::regDataAsString(runValue(RegRoot::LocalMachine, kRun32, "Expander")->data),
+            "%ProgramFiles%\\new.exe /tray");
+
+  // A startup shortcut needs the target to name its startup folder; made
+  // here and then taken away behind the list's back, it cannot have its
+  // target replaced. Each failure is told with its reason.
+  const auto addShortcut = [&] {
+    driveDialog("aToolsRunNew", [&](QDialog& dialog) {
+      child<QRadioButton>(dialog, "rbAllUsers").setChecked(true);
+      child<QRadioButton>(dialog, "rbStartupGroup").setChecked(true);
+      child<QLineEdit>(dialog, "edName").setText(QStringLiteral("Shortcut"));
+      child<QLineEdit>(dialog, "edFile").setText(QStringLiteral("C:\\Tools\\short.exe"));
+      child<QPushButton>(dialog, "btnOk").click();
+    });
+  };
+  std::size_t told = asker_->told.size();
+  addShortcut();
+  ASSERT_EQ(asker_->told.size(), told + 1);
+  EXPECT_NE(asker_->told.back().find("names no startup folder"), std::string::npos) << asker_->told.back();
+  for (const RegView view : {RegView::View32, RegView::View64})
+    session().target->registry().setValue(
+        RegRoot::LocalMachine, "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders",
+        {"Common Startup", platform::REG_SZ_T,
+         platform::regStringData("C:\\ProgramData\\Microsoft\\Windows\\Start Menu\\Programs\\Startup")},
+        view);
+  addShortcut();
+  QTreeWidgetItem* shortcut = row(list, 1, QStringLiteral("Shortcut.lnk"));
+  ASSERT_NE(shortcut, nullptr);
+  EXPECT_EQ(shortcut->text(3), QStringLiteral("C:\\Tools\\short.exe"));
+  std::vector<fs::path> links;
+  for (const auto& file : fs::recursive_directory_iterator(target()))
+    if (file.path().filename() == "Shortcut.lnk") links.push_back(file.path());
+  ASSERT_EQ(links.size(), 1u);
+  fs::remove(links.front());
+  list.setCurrentItem(shortcut);
+  told = asker_->told.size();
+  driveDialog("aToolsRunChange", [&](QDialog& dialog) {
+    child<QLineEdit>(dialog, "edCommand").setText(QStringLiteral("C:\\Tools\\long.exe"));
+    child<QPushButton>(dialog, "btnOk").click();
+  });
+  ASSERT_EQ(asker_->told.size(), told + 1);
+  EXPECT_NE(asker_->told.back().find("Shortcut.lnk is no shortcut that can be read"), std::string::npos)
+      << asker_->told.back();
 }
 
 TEST_F(SystemToolPagesTest, ExportsWriteTheListAndAFailedSaveIsReported) {
@@ -221,7 +436,69 @@ TEST_F(SystemToolPagesTest, TheResultsPageSavesAndCopiesTheFullReport) {
   trigger("aResultsCopyToClipboardFull");
   const QString copied = QGuiApplication::clipboard()->text();
   // The same lines, joined without a break after the last.
-  EXPECT_EQ(copied.toStdString() + "\r\n", text);
+  EXPECT_EQ(withoutAccessDates(copied.toStdString() + "\r\n"), withoutAccessDates(text));
+}
+
+TEST_F(SystemToolPagesTest, TheProblemReportTakesItsSectionsFromTheSettingsAndTheClipboardOnlyWhenAsked) {
+  QGuiApplication::clipboard()->setText(QStringLiteral("private clipboard words"));
+  auto& page = show<ui::TBugReportPage>("tabBugReport");
+  // Every section is asked for at first except the clipboard's text, which
+  // the page shows beside its box.
+  EXPECT_TRUE(page.box("cbBugReportServices")->isChecked());
+  EXPECT_FALSE(page.box("cbBugReportClipboard")->isChecked());
+  EXPECT_EQ(page.clipboardPreview().toPlainText(), QStringLiteral("private clipboard words"));
+
+  // Nothing is composed before the problem is described.
+  const std::size_t told = asker_->told.size();
+  trigger("aBugReportPrepare");
+  ASSERT_EQ(asker_->told.size(), told + 1);
+  EXPECT_EQ(asker_->told.back(), config::Message("BugReportEmpty"));
+  EXPECT_TRUE(page.preview().toPlainText().isEmpty());
+
+  page.description().setPlainText(QStringLiteral("The scan stops at 40%.\nIt happened twice."));
+  trigger("aBugReportPrepare");
+  QString text = page.preview().toPlainText();
+  EXPECT_TRUE(text.startsWith(QStringLiteral("The scan stops at 40%.\nIt happened twice.\n\n--- "))) << text.toStdString();
+  for (const char* title : {"System information", "Startup entries list", "Uninstall list", "System Services"})
+    EXPECT_TRUE(text.contains(QStringLiteral("\n--- %1 ---\n").arg(QLatin1String(title)))) << title;
+  EXPECT_FALSE(text.contains(QStringLiteral("Clipboard contents")));
+  EXPECT_FALSE(text.contains(QStringLiteral("private clipboard words")));
+  // Known-good helpers stay in: nothing is left out of a problem report.
+  EXPECT_TRUE(text.contains(QStringLiteral("       description: FunBar helper")));
+
+  // The boxes are the settings: what is turned off here stays off.
+  page.box("cbBugReportServices")->setChecked(false);
+  page.box("cbBugReportClipboard")->setChecked(true);
+  EXPECT_FALSE(session().settings.ReadSetting("BugReport\\IncludeServices", true));
+  EXPECT_TRUE(session().settings.ReadSetting("BugReport\\IncludeClipboardText", false));
+  trigger("aBugReportPrepare");
+  text = page.preview().toPlainText();
+  EXPECT_FALSE(text.contains(QStringLiteral("--- System Services ---")));
+  EXPECT_TRUE(text.endsWith(QStringLiteral("\n--- Clipboard contents ---\nprivate clipboard words\n"))) << text.toStdString();
+  picture("tabBugReport-driven");
+
+  // A clipboard without text gives no section even when asked for.
+  QGuiApplication::clipboard()->clear();
+  trigger("aBugReportPrepare");
+  EXPECT_FALSE(page.preview().toPlainText().contains(QStringLiteral("Clipboard contents")));
+
+  const fs::path saved = dir_.path() / "problem.txt";
+  asker_->answerFile("BugReportSave", saved);
+  trigger("aBugReportSave");
+  std::ifstream in(saved, std::ios::binary);
+  const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(file.rfind("The scan stops at 40%.\r\nIt happened twice.\r\n\r\n--- ", 0), 0u) << file;
+  std::ofstream(dir_.path() / "taken") << "a file";
+  asker_->answerFile("BugReportSave", dir_.path() / "taken/problem.txt");
+  const std::size_t before = asker_->told.size();
+  trigger("aBugReportSave");
+  ASSERT_EQ(asker_->told.size(), before + 1);
+  EXPECT_EQ(asker_->told.back().rfind(config::Message("WarningMissingRights"), 0), 0u) << asker_->told.back();
+  EXPECT_NE(asker_->told.back().find("problem.txt"), std::string::npos) << asker_->told.back();
+
+  trigger("aBugReportCopy");
+  EXPECT_EQ(withoutAccessDates(QGuiApplication::clipboard()->text().toStdString() + "\r\n"),
+            withoutAccessDates(file));
 }
 
 }  // namespace
