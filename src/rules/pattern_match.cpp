@@ -231,11 +231,6 @@ PatternMatcher::PatternMatcher(PatternMatcher&&) noexcept = default;
 PatternMatcher& PatternMatcher::operator=(PatternMatcher&&) noexcept = default;
 PatternMatcher::~PatternMatcher() = default;
 
-const std::string& PatternMatcher::compileError() const {
-  static const std::string none;
-  return expression_ ? expression_->error : none;
-}
-
 MatchOutcome PatternMatcher::operator()(std::string_view subject, std::vector<std::string>* captures) const {
   if (mode_ == MatchMode::RegularExpression) {
     if (!expression_->code) return {false, expression_->error};

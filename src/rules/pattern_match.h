@@ -56,8 +56,6 @@ class PatternMatcher {
   PatternMatcher& operator=(PatternMatcher&&) noexcept;
   ~PatternMatcher();
 
-  // Why a regular expression does not compile; empty otherwise.
-  const std::string& compileError() const;
   // Texts are UTF-8. An empty substring pattern is found nowhere. A
   // successful regular-expression match replaces `captures` (when given) by
   // every group of the pattern, group 0 first, unset groups empty; any other

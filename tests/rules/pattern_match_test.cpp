@@ -128,6 +128,28 @@ TEST(PatternMatch, RegularExpressionMatchReplacesTheCaptures) {
   EXPECT_EQ(captures, (Captures{"b", "", "b"}));
 }
 
+TEST(PatternMatch, OneMatcherServesManySubjects) {
+  // The match space is reused: each subject's captures are its own, and a
+  // miss between two hits leaves the last hit's captures.
+  const PatternMatcher matcher("<regexpr>^(\\w+)\\.(exe|dll)$");
+  Captures captures;
+  EXPECT_TRUE(matcher("Setup.EXE", &captures));
+  EXPECT_EQ(captures, (Captures{"Setup.EXE", "Setup", "EXE"}));
+  EXPECT_FALSE(matcher("readme.txt", &captures));
+  EXPECT_EQ(captures, (Captures{"Setup.EXE", "Setup", "EXE"}));
+  EXPECT_TRUE(matcher("a.dll", &captures));
+  EXPECT_EQ(captures, (Captures{"a.dll", "a", "dll"}));
+
+  const PatternMatcher wildcard("<wc>*.TMP");
+  EXPECT_TRUE(wildcard("x.tmp"));
+  EXPECT_FALSE(wildcard("x.tmp.bak"));
+  EXPECT_TRUE(wildcard("Y.Tmp"));
+
+  const PatternMatcher broken("<regexpr>Run(unclosed");
+  for (int attempt = 0; attempt < 2; ++attempt)
+    EXPECT_NE(broken("Run(unclosed").error.find("missing closing parenthesis"), std::string::npos);
+}
+
 TEST(PatternMatch, InvalidRegularExpressionIsNoMatchWithItsError) {
   Captures captures{"kept"};
   for (int attempt = 0; attempt < 2; ++attempt) {  // the second comes from the cache
