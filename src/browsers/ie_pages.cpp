@@ -2,6 +2,8 @@
 
 #include <exception>
 
+#include "rules/browser_pages.h"
+
 namespace kv::browsers {
 namespace {
 
@@ -30,27 +32,8 @@ std::uint8_t viewBits(RegView view) {
 
 }  // namespace
 
-std::optional<IePageLine> parseIePageLine(std::string_view line) {
-  if (line.size() < 3) return std::nullopt;
-  IePageLine page;
-  page.kind = line[0];
-  page.text = std::string(line.substr(2));
-  const std::string_view path = page.text;
-  const auto firstSlash = path.find('\\');
-  const auto lastSlash = path.rfind('\\');
-  if (firstSlash == std::string_view::npos || lastSlash <= firstSlash + 1 || lastSlash + 1 >= path.size()) {
-    return std::nullopt;
-  }
-  const auto root = platform::parseRootName(path.substr(0, firstSlash));
-  if (!root) return std::nullopt;
-  page.root = *root;
-  page.key = std::string(path.substr(firstSlash + 1, lastSlash - firstSlash - 1));
-  page.value = std::string(path.substr(lastSlash + 1));
-  return page;
-}
-
 std::optional<IePageValue> iePageValue(const TBrowserProfile& profile, const TCacheItem& item) {
-  const std::string name = item.Name == "@" ? std::string() : item.Name;
+  const auto& name = item.Name;
   const auto root = static_cast<RegRoot>(item.Tag);
   if (root != RegRoot::CurrentUser) {
     const RegView view = item.AccessBits == 32   ? RegView::View32
@@ -67,11 +50,13 @@ std::vector<TCacheItem> readIePages(const platform::Registry& registry, const TB
                                     const std::vector<std::string>& pageList) {
   std::vector<TCacheItem> items;
   const auto sid = userSid(profile);
-  for (const auto& line : pageList) {
-    const auto page = parseIePageLine(line);
-    if (!page) continue;
+  for (const auto& page : rules::parseBrowserPages(pageList)) {
+    const auto root = platform::parseRootName(page.rootName);
+    if (!root) continue;
+    auto key = page.keyPath;
+    while (key.ends_with('\\')) key.pop_back();
     std::vector<RegView> views;
-    if (page->root == RegRoot::CurrentUser) {
+    if (*root == RegRoot::CurrentUser) {
       if (sid.empty()) continue;
       views.push_back(RegView::Default);
     } else {
@@ -82,10 +67,10 @@ std::vector<TCacheItem> readIePages(const platform::Registry& registry, const TB
     }
     for (const auto view : views) {
       TCacheItem item;
-      item.Name = page->value;
-      item.Path = page->key;
-      item.Plaintext = page->text;
-      item.Tag = static_cast<std::uint32_t>(page->root);
+      item.Name = page.valueName;
+      item.Path = key;
+      item.Plaintext = page.rootName + "\\" + page.keyPath + (page.valueName.empty() ? "@" : page.valueName);
+      item.Tag = static_cast<std::uint32_t>(*root);
       item.AccessBits = viewBits(view);
       const auto where = iePageValue(profile, item);
       const auto value = registry.value(where->root, where->key, where->name, where->view);

@@ -21,20 +21,6 @@ namespace kv::browsers {
 // The page a reset value gets.
 inline constexpr std::string_view kBlankPage = "about:blank";
 
-// One line of a page list: "0|HKEY_CURRENT_USER\Software\...\Main\Start
-// Page" (kind, a separator, root, key, value name; "@" names the default
-// value).
-struct IePageLine {
-  char kind = '0';
-  platform::RegRoot root = platform::RegRoot::CurrentUser;
-  std::string key;
-  std::string value;
-  std::string text;  // the registry value path, as written in the list
-};
-
-// nullopt for a line too short or whose root, key or value name is missing.
-std::optional<IePageLine> parseIePageLine(std::string_view line);
-
 // Where the value of a page item lives: for HKEY_CURRENT_USER the key under
 // the profile's user ("HKU\<SID>\"); otherwise the item's root and view.
 struct IePageValue {
@@ -46,10 +32,12 @@ struct IePageValue {
 // nullopt when the profile names no user key ("HKU\<SID>\").
 std::optional<IePageValue> iePageValue(const TBrowserProfile& profile, const TCacheItem& item);
 
-// One item per non-empty string value: Name the value name, Path the key,
-// Content the data, Plaintext the list's path, Tag the root, AccessBits the
-// view (32 or 64; 0 for a user's value, which has one view). Lines that do
-// not parse are passed over.
+// One item per non-empty string value of the page list (lines "0|ROOT\key
+// path\value name", "@" naming the default value): Name the value name
+// (empty for the default value), Path the key, Content the data, Plaintext
+// the registry location of the line, Tag the root, AccessBits the view (32
+// or 64; 0 for a user's value, which has one view). Lines with no known
+// root are passed over.
 std::vector<TCacheItem> readIePages(const platform::Registry& registry, const TBrowserProfile& profile,
                                     const std::vector<std::string>& pageList);
 

@@ -30,6 +30,8 @@ const std::vector<std::string> kPageList = {
     // Empty: no page.
     "1|HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Internet Explorer\\Main\\Search Page",
     "0|HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Internet Explorer\\Main\\Missing",
+    // No root this registry knows.
+    "0|HKEY_ELSEWHERE\\Software\\Start Page",
     "broken",
 };
 
@@ -39,35 +41,6 @@ TBrowserProfile ieProfile(const std::string& name, const std::string& sid) {
   profile.ProfileName = name;
   profile.ProfileLocation = "HKU\\" + sid + "\\";
   return profile;
-}
-
-TEST(IePageLine, SplitsRootKeyAndValueName) {
-  struct Case {
-    const char* line;
-    bool parses;
-    RegRoot root;
-    const char* key;
-    const char* value;
-  };
-  const Case cases[] = {
-      {"0|HKEY_CURRENT_USER\\Software\\IE\\Main\\Start Page", true, RegRoot::CurrentUser, "Software\\IE\\Main",
-       "Start Page"},
-      {"1|HKLM\\SOFTWARE\\IE\\@", true, RegRoot::LocalMachine, "SOFTWARE\\IE", "@"},
-      {"0|HKEY_NOWHERE\\Key\\Value", false, {}, "", ""},
-      {"0|HKEY_CURRENT_USER\\Value", false, {}, "", ""},
-      {"0|HKEY_CURRENT_USER\\Key\\", false, {}, "", ""},
-      {"0|", false, {}, "", ""},
-      {"", false, {}, "", ""},
-  };
-  for (const auto& c : cases) {
-    const auto page = parseIePageLine(c.line);
-    ASSERT_EQ(page.has_value(), c.parses) << c.line;
-    if (!page) continue;
-    EXPECT_EQ(page->root, c.root) << c.line;
-    EXPECT_EQ(page->key, c.key) << c.line;
-    EXPECT_EQ(page->value, c.value) << c.line;
-    EXPECT_EQ(page->kind, c.line[0]) << c.line;
-  }
 }
 
 TEST(IePages, EachUserReadsHisOwnHiveAndTheMachineInBothViews) {
@@ -87,7 +60,7 @@ TEST(IePages, EachUserReadsHisOwnHiveAndTheMachineInBothViews) {
     return std::vector<Expected>{
         {"Start Page", "Software\\Microsoft\\Internet Explorer\\Main", "http://" + user + ".example/home",
          RegRoot::CurrentUser, 0},
-        {"@", "Software\\Microsoft\\Internet Explorer\\SearchUrl", "http://" + user + ".example/find?q=%s",
+        {"", "Software\\Microsoft\\Internet Explorer\\SearchUrl", "http://" + user + ".example/find?q=%s",
          RegRoot::CurrentUser, 0},
         {"Start Page", "SOFTWARE\\Microsoft\\Internet Explorer\\Main", "http://machine32.example/",
          RegRoot::LocalMachine, 32},
@@ -106,6 +79,7 @@ TEST(IePages, EachUserReadsHisOwnHiveAndTheMachineInBothViews) {
       EXPECT_EQ(items[i].Tag, static_cast<std::uint32_t>(want[i].root)) << user << " " << i;
       EXPECT_EQ(items[i].AccessBits, want[i].bits) << user << " " << i;
     }
+    EXPECT_EQ(items[1].Plaintext, "HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\SearchUrl\\@");
   }
   // A profile that names no user key has no user pages, only the machine's.
   auto stray = ieProfile("nobody", kAlice);
