@@ -4,15 +4,18 @@
 #include <cstdio>
 #include <exception>
 #include <functional>
+#include <map>
 
 #include "browsers/browser_users.h"
 #include "browsers/chromium_discovery.h"
 #include "browsers/discovery_context.h"
 #include "browsers/ie_discovery.h"
+#include "browsers/ie_pages.h"
 #include "browsers/mozilla_discovery.h"
 #include "browsers/opera_discovery.h"
 #include "browsers/store_loading.h"
 #include "browsers/target_time_zone.h"
+#include "browsers/web_cache.h"
 
 namespace kv::browsers {
 namespace {
@@ -34,6 +37,26 @@ void runSection(const DiscoveryContext& context, const char* header,
                 static_cast<long long>(millis % 1000));
   context.note(took);
   context.note("");
+}
+
+// The cache database of Internet Explorer 10 and later is shown, never
+// cleaned: what it holds, by container.
+void noteWebCache(const DiscoveryContext& context, const TBrowserProfile& profile) {
+  if (profile.WebCachePath.empty()) return;
+  try {
+    const auto entries = listWebCache(context.files, profile.WebCachePath);
+    std::map<std::string, std::size_t> byContainer;
+    for (const auto& entry : entries) ++byContainer[entry.container];
+    std::string counts;
+    for (const auto& [container, count] : byContainer) {
+      counts += (counts.empty() ? "" : ", ") + container + " " + std::to_string(count);
+    }
+    context.note("i " + profile.ProfileCaption(false) + ": " + profile.WebCachePath + " holds " +
+                 std::to_string(entries.size()) + " entries" + (counts.empty() ? "" : " (" + counts + ")") +
+                 "; it is listed only, not cleaned.");
+  } catch (const std::exception& error) {
+    context.note(std::string("- ") + error.what());
+  }
 }
 
 std::vector<std::string> programFolders(const platform::WindowsTarget& target) {
@@ -79,6 +102,15 @@ TBrowserManager::TBrowserManager(const platform::WindowsTarget& target, BrowserS
     std::vector<std::string> faults;
     loadStores(files_, zone, profile, faults);
     for (const auto& fault : faults) context.note("- " + fault);
+    noteWebCache(context, profile);
+  }
+}
+
+void TBrowserManager::LoadPages(const platform::Registry& registry, std::vector<std::string> pageList) {
+  pages_ = std::move(pageList);
+  for (auto& profile : profiles_) {
+    if (profile.BrowserType != bInternetExplorer) continue;
+    profile.StoreItems[ctPages].items() = readIePages(registry, profile, pages_);
   }
 }
 

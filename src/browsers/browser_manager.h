@@ -11,6 +11,7 @@
 
 #include "browsers/browser_types.h"
 #include "platform/file_ops.h"
+#include "platform/registry.h"
 #include "platform/windows_target.h"
 
 namespace kv::browsers {
@@ -25,12 +26,19 @@ class TBrowserManager {
   std::vector<TBrowserProfile>& FProfiles() { return profiles_; }
   const std::vector<TBrowserProfile>& FProfiles() const { return profiles_; }
   BrowserSet FBrowsers() const { return browsers_; }
+  const std::vector<std::string>& FBrowserPages() const { return pages_; }
+
+  // Keeps the page list (lines "0|HKEY_CURRENT_USER\...\Start Page") and
+  // reads the pages of every Internet Explorer profile from `registry`,
+  // each user's own values from that user's hive.
+  void LoadPages(const platform::Registry& registry, std::vector<std::string> pageList);
 
  private:
   platform::FileOps files_;
   BrowserSet browsers_;
   std::vector<std::string> log_;
   std::vector<TBrowserProfile> profiles_;
+  std::vector<std::string> pages_;
 };
 
 }  // namespace kv::browsers

@@ -130,6 +130,9 @@ struct TBrowserProfile {
   ProfileVersionTag VersionTag = ProfileVersionTag::unknown;
   std::array<std::string, kCacheTypeCount> StorePath;
   std::array<TCacheList, kCacheTypeCount> StoreItems;
+  // Internet Explorer 10 and later: the cache database, listed in the
+  // detection log and never cleaned; empty when the user has none.
+  std::string WebCachePath;
 
   std::string_view BrowserName() const { return browserName(BrowserType); }
   // "Firefox" or, with the version known, "Firefox (3.6)".

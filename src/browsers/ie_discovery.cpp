@@ -1,5 +1,7 @@
 #include "browsers/ie_discovery.h"
 
+#include "browsers/web_cache.h"
+
 namespace kv::browsers {
 
 void discoverInternetExplorer(const DiscoveryContext& context) {
@@ -22,6 +24,10 @@ void discoverInternetExplorer(const DiscoveryContext& context) {
     profile.StorePath[ctCookies] = folder("Cookies");
     profile.StorePath[ctHistory] = folder("History");
     profile.StorePath[ctBookmarks] = folder("Favorites");
+    if (const auto local = folder("Local AppData"); !local.empty()) {
+      const auto database = local + std::string(kWebCacheFile);
+      if (context.exists(database)) profile.WebCachePath = database;
+    }
     if (context.add(std::move(profile))) context.note("+ Added entry for " + user.name + ".");
   }
 }

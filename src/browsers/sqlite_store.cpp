@@ -1,11 +1,12 @@
 #include "browsers/sqlite_store.h"
 
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <fstream>
 #include <iterator>
 #include <system_error>
+
+#include "browsers/working_copy.h"
 
 namespace kv::browsers {
 namespace {
@@ -14,20 +15,6 @@ namespace {
 constexpr const char* kLogSuffixes[] = {"-wal", "-journal"};
 // What a set-aside log is called while the store is replaced.
 constexpr std::string_view kAsideSuffix = ".kv-aside";
-
-void writeHostFile(const std::filesystem::path& file, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(file, std::ios::binary);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (!out.flush()) throw StoreError("Cannot write the working copy " + file.string());
-}
-
-std::filesystem::path privateFolder() {
-  auto pattern = (std::filesystem::temp_directory_path() / "kv-store-XXXXXX").string();
-  if (!mkdtemp(pattern.data())) {
-    throw StoreError("Cannot create a working folder: " + std::generic_category().message(errno));
-  }
-  return pattern;
-}
 
 // Statements that cannot finish or whose handle must be freed on every path.
 class Statement {
@@ -70,13 +57,13 @@ std::int64_t StoreRow::integer(int column) const { return sqlite3_column_int64(s
 SqliteStore::SqliteStore(const platform::FileOps& files, std::string_view path) : files_(files), path_(path) {
   auto bytes = files.readFile(path);
   if (!bytes) throw StoreError(bytes.error().message());
-  folder_ = privateFolder();
+  folder_ = makeWorkingFolder();
   try {
     const auto copy = folder_ / "store";
-    writeHostFile(copy, bytes.value());
+    writeWorkingFile(copy, bytes.value());
     for (const char* suffix : kLogSuffixes) {
       const auto log = files.readFile(path_ + suffix);
-      if (log) writeHostFile(copy.string() + suffix, log.value());
+      if (log) writeWorkingFile(copy.string() + suffix, log.value());
     }
     if (sqlite3_open_v2(copy.c_str(), &db_, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) fail("open");
     sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);

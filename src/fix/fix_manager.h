@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "browsers/browser_types.h"
+#include "browsers/ie_pages.h"
 #include "fix/fix_run.h"
 #include "fix/recover_manager.h"
 #include "fix/removal_target.h"
@@ -40,6 +41,9 @@ class TFixManager {
   void SetServiceBackups(const std::filesystem::path& folder) { serviceBackups_ = folder; }
 
   TRecoverManager& RecoverManager() { return FRecoverManager; }
+  // Backs a browser page value up before it is reset, as any registry
+  // change; the reason when that failed or its hive refuses writing.
+  std::string BackupBrowserPage(const browsers::TBrowserProfile& profile, const browsers::IePageValue& page);
 
   // False exactly when the item ends as srsError (also for a missing item
   // and main types that are never fixed).

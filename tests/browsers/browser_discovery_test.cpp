@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -236,6 +237,33 @@ TEST(BrowserDiscovery, LoadsTheStoresOfEveryProfile) {
   EXPECT_TRUE(std::any_of(manager.FLog().begin(), manager.FLog().end(), [](const std::string& line) {
     return line.rfind("- Cannot", 0) == 0 && line.find("places.sqlite") != std::string::npos;
   }));
+}
+
+// Internet Explorer's pages come from the registry once the page list is
+// given; its cache database is only looked at: a damaged one is named in
+// the log, the other stores still load, and the file stays as it was.
+TEST(BrowserDiscovery, InternetExplorerPagesAndCacheDatabase) {
+  const Installation image;
+  const auto database = image.root() / "Users/Alice/AppData/Local/Microsoft/Windows/WebCache/WebCacheV01.dat";
+  std::filesystem::create_directories(database.parent_path());
+  const std::string damaged = "no ESE database";
+  std::ofstream(database, std::ios::binary) << damaged;
+  const auto target = image.open();
+  TBrowserManager manager(target, {bInternetExplorer});
+  manager.LoadPages(target.registry(),
+                    {"0|HKEY_CURRENT_USER\\Software\\Microsoft\\Internet Explorer\\Main\\Start Page"});
+  ASSERT_EQ(manager.FProfiles().size(), 1u);
+  const auto& ie = manager.FProfiles()[0];
+  EXPECT_EQ(ie.WebCachePath, "C:\\Users\\Alice\\AppData\\Local\\Microsoft\\Windows\\WebCache\\WebCacheV01.dat");
+  EXPECT_EQ(ie.StoreItems[ctBookmarks].items().size(), 2u);
+  const auto& pages = ie.StoreItems[ctPages].items();
+  ASSERT_EQ(pages.size(), 1u);
+  EXPECT_EQ(pages[0].Content, "http://alice.example/home");
+  EXPECT_TRUE(std::any_of(manager.FLog().begin(), manager.FLog().end(), [&](const std::string& line) {
+    return line.rfind("- Cannot read " + ie.WebCachePath + ": ", 0) == 0;
+  }));
+  std::ifstream in(database, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), damaged);
 }
 
 TEST(BrowserDiscovery, VersionsComeFromTheProgramFiles) {
