@@ -10,8 +10,13 @@
 
 #include "platform/windows_target.h"
 #include "rules/placeholder_expansion.h"
+#include "rules/plugin_registry.h"
+#include "rules/rule_evaluators.h"
 #include "rules/rule_scan_host.h"
+#include "scan/evaluator_families.h"
+#include "scan/file_scan_state.h"
 #include "scan/scan_context.h"
+#include "scan/system_scan_state.h"
 
 namespace kv::bench {
 
@@ -52,5 +57,23 @@ inline scan::ScanContext benchScanContext(const platform::WindowsTarget& target,
       .note = [](std::string_view) {},
   };
 }
+
+// The evaluators wired as the scan thread wires them, over a target: the
+// parts refer to each other, so they stay where they were made.
+struct BenchScanParts {
+  BenchScanParts(const platform::WindowsTarget& target, const rules::PlaceholderTables& tables)
+      : context(benchScanContext(target, tables, results)),
+        fileState(target.drives()),
+        evaluators(scan::scanEvaluators(context, systemState, fileState)) {}
+  BenchScanParts(const BenchScanParts&) = delete;
+  BenchScanParts& operator=(const BenchScanParts&) = delete;
+
+  scan::TMyScanResultsList results;
+  scan::ScanContext context;
+  scan::SystemScanState systemState;
+  scan::FileScanState fileState;
+  const rules::RuleEvaluatorTable evaluators;
+  const rules::PlugInKindRegistry plugins;
+};
 
 }  // namespace kv::bench

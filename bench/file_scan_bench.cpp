@@ -22,11 +22,7 @@
 #include "rules/comma_text.h"
 #include "platform/hex_text.h"
 #include "rules/placeholder_builder.h"
-#include "rules/plugin_registry.h"
-#include "rules/rule_evaluators.h"
 #include "rules/rule_file_processor.h"
-#include "scan/evaluator_families.h"
-#include "scan/scan_context.h"
 #include "synthetic_files.h"
 
 namespace {
@@ -91,26 +87,21 @@ ScanFigures scanFiles(const fs::path& work, const fs::path& systemDrive, const f
                       const fs::path& md5File) {
   const platform::WindowsTarget target({systemDrive, {}, "", work / "hive copies", true});
   const rules::PlaceholderTables tables = rules::buildPlaceholderTables(target);
-  scan::TMyScanResultsList results;
-  scan::ScanContext context = bench::benchScanContext(target, tables, results);
-  scan::SystemScanState systemState;
-  scan::FileScanState state(target.drives());
-  const rules::RuleEvaluatorTable evaluators = scan::scanEvaluators(context, systemState, state);
-  const rules::PlugInKindRegistry plugins;
-  FileBenchHost host(tables, state.files);
-  rules::RuleFileProcessor processor(host, evaluators, plugins, {work / "data"});
+  bench::BenchScanParts parts(target, tables);
+  FileBenchHost host(tables, parts.fileState.files);
+  rules::RuleFileProcessor processor(host, parts.evaluators, parts.plugins, {work / "data"});
   rules::TParseParams collectors;
 
   ScanFigures figures;
   auto start = Clock::now();
   processor.processFile(ruleFile, &collectors, rules::RuleFileGroup::Spyware);
   figures.rules = Clock::now() - start;
-  figures.results = static_cast<std::size_t>(results.Count());
+  figures.results = static_cast<std::size_t>(parts.results.Count());
 
   start = Clock::now();
   processor.processFile(md5File, &collectors, rules::RuleFileGroup::Spyware);
   figures.md5 = Clock::now() - start;
-  figures.md5Results = static_cast<std::size_t>(results.Count()) - figures.results;
+  figures.md5Results = static_cast<std::size_t>(parts.results.Count()) - figures.results;
   figures.md5Bytes = host.md5Bytes;
   figures.rulesEvaluated = host.rulesEvaluated;
   figures.problems = std::move(host.problems);

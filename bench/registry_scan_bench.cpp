@@ -17,11 +17,7 @@
 #include "platform/windows_target.h"
 #include "hive_dump_timing.h"
 #include "rules/placeholder_builder.h"
-#include "rules/plugin_registry.h"
-#include "rules/rule_evaluators.h"
 #include "rules/rule_file_processor.h"
-#include "scan/evaluator_families.h"
-#include "scan/scan_context.h"
 #include "synthetic_installation.h"
 #include "synthetic_rules.h"
 
@@ -50,14 +46,9 @@ ScanFigures scanRules(const fs::path& work, const fs::path& systemDrive, const f
   const platform::WindowsTarget target({systemDrive, {}, "", work / "hive copies", true});
   const rules::PlaceholderTables tables = rules::buildPlaceholderTables(target);
 
-  scan::TMyScanResultsList results;
-  scan::ScanContext context = bench::benchScanContext(target, tables, results);
-  scan::SystemScanState systemState;
-  scan::FileScanState fileState(target.drives());
-  const rules::RuleEvaluatorTable evaluators = scan::scanEvaluators(context, systemState, fileState);
-  const rules::PlugInKindRegistry plugins;
+  bench::BenchScanParts parts(target, tables);
   bench::BenchScanHost host(tables);
-  rules::RuleFileProcessor processor(host, evaluators, plugins, {work / "data"});
+  rules::RuleFileProcessor processor(host, parts.evaluators, parts.plugins, {work / "data"});
   rules::TParseParams collectors;
   figures.setUp = Clock::now() - setUpStart;
 
@@ -67,9 +58,10 @@ ScanFigures scanRules(const fs::path& work, const fs::path& systemDrive, const f
 
   figures.rulesEvaluated = host.rulesEvaluated;
   figures.problems = std::move(host.problems);
-  figures.results = static_cast<std::size_t>(results.Count());
+  figures.results = static_cast<std::size_t>(parts.results.Count());
   std::set<std::pair<std::string, std::string>> hitRules;
-  for (int i = 0; i < results.Count(); ++i) hitRules.emplace(results.Items(i).FProduct, results.Items(i).FRuleIDText);
+  for (int i = 0; i < parts.results.Count(); ++i)
+    hitRules.emplace(parts.results.Items(i).FProduct, parts.results.Items(i).FRuleIDText);
   figures.rulesHit = hitRules.size();
   return figures;
 }

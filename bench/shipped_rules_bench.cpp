@@ -18,13 +18,8 @@
 #include "hive_dump_timing.h"
 #include "rules/list_file.h"
 #include "rules/placeholder_builder.h"
-#include "rules/plugin_registry.h"
-#include "rules/rule_evaluators.h"
 #include "rules/rule_file_processor.h"
-#include "scan/evaluator_families.h"
-#include "scan/scan_context.h"
 #include "scan/service_check.h"
-#include "scan/system_scan_state.h"
 #include "synthetic_installation.h"
 
 namespace {
@@ -72,16 +67,11 @@ ScanFigures scanShippedRules(const fs::path& work, const fs::path& systemDrive, 
   platform::host::writeWholeFile(includes / "Services.tvs", rules::encodeListFile(platform::host::readWholeFile(
                                                                   kShippedData / "Lists" / "Services.tvs")));
 
-  scan::TMyScanResultsList results;
   const platform::WindowsTarget target({systemDrive, {}, "", work / "hive copies", true});
   const rules::PlaceholderTables tables = rules::buildPlaceholderTables(target);
-  scan::ScanContext context = bench::benchScanContext(target, tables, results);
-  scan::SystemScanState systemState;
-  scan::FileScanState state(target.drives());
-  const rules::RuleEvaluatorTable evaluators = scan::scanEvaluators(context, systemState, state);
-  const rules::PlugInKindRegistry plugins;
+  bench::BenchScanParts parts(target, tables);
   bench::BenchScanHost host(tables);
-  rules::RuleFileProcessor processor(host, evaluators, plugins, {work / "data"});
+  rules::RuleFileProcessor processor(host, parts.evaluators, parts.plugins, {work / "data"});
   rules::TParseParams collectors;
 
   ScanFigures figures;
@@ -91,12 +81,12 @@ ScanFigures scanShippedRules(const fs::path& work, const fs::path& systemDrive, 
       .status = [&figures](const std::string& title, const std::string& text, scan::TMyScanResultStatus) {
         figures.problems.push_back(title + ": " + text);
       }};
-  figures.serviceResults = static_cast<std::size_t>(scan::runServiceCheck(context, includes, calls));
+  figures.serviceResults = static_cast<std::size_t>(scan::runServiceCheck(parts.context, includes, calls));
   for (const RuleFile& file : files) processor.processFile(file.path, &collectors, file.group);
   figures.scan = Clock::now() - start;
 
   figures.rulesEvaluated = host.rulesEvaluated;
-  figures.results = static_cast<std::size_t>(results.Count());
+  figures.results = static_cast<std::size_t>(parts.results.Count());
   for (std::string& problem : host.problems) figures.problems.push_back(std::move(problem));
   return figures;
 }
