@@ -18,8 +18,12 @@ QString text(const std::string& s) { return QString::fromStdString(s); }
 THostsPage::THostsPage(core::Session& session, QWidget* parent)
     : SystemListPage("tabToolsHosts", "lvHosts", {QStringLiteral("Host"), QStringLiteral("Address")},
                      "TarvexKV.Hosts file.txt", session, parent),
-      backups_(new QMenu(this)) {
+      backups_(new QMenu(this)),
+      progress_(new QProgressBar(this)) {
   backups_->setObjectName(QStringLiteral("popupHostBackups"));
+  progress_->setObjectName(QStringLiteral("pgHosts"));
+  progress_->hide();
+  body()->addWidget(progress_);
   // The list stays in file order until a header is clicked.
   list().header()->setSectionsClickable(true);
   connect(list().header(), &QHeaderView::sectionClicked, this,
@@ -48,8 +52,14 @@ THostsPage::THostsPage(core::Session& session, QWidget* parent)
 
 tools::HostsTool THostsPage::tool() const {
   const config::TTweaks tweaks(*session_.productKey, session_.executable.filename().string());
-  return tools::HostsTool(*session_.target, {session_.programFolder / "Includes",
-                                             tweaks.TweakBool("CreateHostsBackups", true), false});
+  tools::HostsTool hosts(*session_.target, {session_.programFolder / "Includes",
+                                           tweaks.TweakBool("CreateHostsBackups", true), false});
+  hosts.OnProgress = [this](int position, int count) {
+    if (progress_->maximum() != count - 1) progress_->setMaximum(count - 1);
+    progress_->setValue(position);
+    progress_->setVisible(position < count - 1);
+  };
+  return hosts;
 }
 
 void THostsPage::change(const std::function<void(const tools::HostsTool&)>& action) {
@@ -58,6 +68,7 @@ void THostsPage::change(const std::function<void(const tools::HostsTool&)>& acti
   } catch (const std::exception& e) {
     core::asker(session_).tell(e.what(), core::Severity::Warning);
   }
+  progress_->hide();
   refresh();
 }
 

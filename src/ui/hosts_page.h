@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QMenu>
+#include <QProgressBar>
 
 #include <functional>
 #include <string>
@@ -37,6 +38,7 @@ class THostsPage : public SystemListPage {
 
   std::vector<platform::HostEntry> entries_;
   QMenu* backups_;
+  QProgressBar* progress_;
   QAction* add_;
   QAction* remove_;
   QAction* restore_;

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -521,6 +522,7 @@ TEST_F(SystemToolPagesTest, HostsPageAddsTheListOnceRemovesEntriesAndRestoresACo
   trigger("aHostsAdd");
   ASSERT_EQ(list.topLevelItemCount(), 3);
   EXPECT_NE(row(list, 0, QStringLiteral("ads.example")), nullptr);
+  EXPECT_FALSE(page.findChild<QProgressBar*>(QStringLiteral("pgHosts"))->isVisible());
   picture("tabToolsHosts-driven");
 
   row(list, 0, QStringLiteral("www.bank.example"))->setSelected(true);
