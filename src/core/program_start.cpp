@@ -44,7 +44,8 @@ constexpr const char* kUsage =
     "  /purgebackups --backup=NAME...      delete backups\n"
     "  /systemreport [--out=FILE]          startup entries, browser helpers, ActiveX controls and Winsock\n"
     "                                      providers, with size and MD5 of their files\n"
-    "  /startuplist /bholist /activexlist /winsocklist [--out=FILE]  one list, tab-separated\n";
+    "  /startuplist /bholist /activexlist /winsocklist [--out=FILE]  one list, tab-separated\n"
+    "  /hostslist [--out=FILE]             the target's hosts file entries, host=address\n";
 
 // Folders of the data folder that the backup and recovery steps need.
 constexpr std::array kStartFolders{kBackupsFolder, kRecoveryFolder};

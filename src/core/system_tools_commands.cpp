@@ -6,6 +6,8 @@
 #include "core/exit_codes.h"
 #include "core/system_report_compose.h"
 #include "platform/durable_file.h"
+#include "platform/error.h"
+#include "tools/hosts_tool.h"
 #include "tools/list_export.h"
 #include "tools/tool_databases.h"
 
@@ -18,6 +20,7 @@ constexpr std::array kCommandSwitches{
     CommandSwitch<ToolCommand>{"winsocklist", ToolCommand::WinsockList},
     CommandSwitch<ToolCommand>{"bholist", ToolCommand::BhoList},
     CommandSwitch<ToolCommand>{"activexlist", ToolCommand::ActiveXList},
+    CommandSwitch<ToolCommand>{"hostslist", ToolCommand::HostsList},
 };
 
 std::vector<std::string> listRows(ToolCommand command, tools::TargetFiles& files,
@@ -40,14 +43,24 @@ std::vector<std::string> listRows(ToolCommand command, tools::TargetFiles& files
     case ToolCommand::ActiveXList:
       helpers.Refresh();
       return tools::ActiveXListRows(helpers.DPFs(), files);
-    case ToolCommand::SystemReport: break;
+    case ToolCommand::SystemReport:
+    case ToolCommand::HostsList: break;
   }
   return {};
+}
+
+// host=address for every host name the target's hosts file maps.
+std::vector<std::string> hostsRows(const Session& s) {
+  std::vector<std::string> rows;
+  for (const auto& entry : tools::HostsTool(*s.target, {s.programFolder / "Includes"}).Entries())
+    rows.push_back(entry.host + "=" + entry.address);
+  return rows;
 }
 
 // The lines asked for, with what kept a database from being read.
 ComposedReport linesOf(Session& s, ToolCommand command) {
   if (command == ToolCommand::SystemReport) return composeSystemReport(s, tools::ReportSections::Full());
+  if (command == ToolCommand::HostsList) return {hostsRows(s), {}};
   tools::ToolDatabases databases = tools::LoadToolDatabases(s.programFolder / "Includes");
   tools::TargetFiles files(*s.target);
   return {listRows(command, files, databases), std::move(databases.problems)};
@@ -56,12 +69,18 @@ ComposedReport linesOf(Session& s, ToolCommand command) {
 }  // namespace
 
 std::optional<ToolCommand> toolCommandFrom(const CommandLine& commandLine) {
-  return oneSwitchOf(commandLine, kCommandSwitches, "give only one of /systemreport, /startuplist, /winsocklist, /bholist and /activexlist");
+  return oneSwitchOf(commandLine, kCommandSwitches, "give only one of /systemreport, /startuplist, /winsocklist, /bholist, /activexlist and /hostslist");
 }
 
 int runToolCommand(Session& s, ToolCommand command, const HostOptions& options, std::ostream& out,
                    std::ostream& err) {
-  const ComposedReport composed = linesOf(s, command);
+  ComposedReport composed;
+  try {
+    composed = linesOf(s, command);
+  } catch (const platform::Error& e) {
+    err << "tarvexkv: " << e.what() << "\n";
+    return kExitFailed;
+  }
   for (const std::string& problem : composed.problems) err << "tarvexkv: " << problem << "\n";
   std::string text;
   for (const std::string& line : composed.lines) text += line + "\n";

@@ -81,6 +81,10 @@ class THostsFile {
   // std::runtime_error naming the file when the write fails; the file and
   // its attributes are then as they were.
   void Save(bool readOnly, bool createBackup = true);
+  // Copies the file as it is on disk to a free time-stamped name beside it
+  // (as Save does) and returns that path; empty when the copy failed or
+  // every name of this second is taken.
+  std::string Backup() const;
   // The content Save writes.
   std::string Text() const;
 

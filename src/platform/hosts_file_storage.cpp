@@ -86,13 +86,18 @@ void THostsFile::Load(std::string_view path) {
 
 void THostsFile::Reload() { Load(std::string(FFileName)); }
 
+std::string THostsFile::Backup() const {
+  if (!files_) return {};
+  const std::string backup = freeBackupName(*files_, FFileName);
+  if (backup.empty() || !files_->copyFile(FFileName, backup)) return {};
+  return backup;
+}
+
 // Windows 2000 needed its DNS client service restarted around the write; an
 // installation on disk runs no services, so there is nothing to restart.
 void THostsFile::Save(bool readOnly, bool createBackup) {
   if (!files_) throw PlatformError("Cannot write the hosts file: the model has no file");
-  if (createBackup)
-    if (const std::string backup = freeBackupName(*files_, FFileName); !backup.empty())
-      (void)files_->copyFile(FFileName, backup);
+  if (createBackup) (void)Backup();
   // The new content replaces the old file only once it is written whole, so
   // a failed write leaves the file and its attributes as they were.
   if (const auto written = files_->replaceFile(FFileName, Text()); !written)

@@ -24,6 +24,7 @@
 #include "ui/exclusion_list_page.h"
 #include "ui/filesets_page.h"
 #include "ui/helper_list_pages.h"
+#include "ui/hosts_page.h"
 #include "ui/immunize_page.h"
 #include "ui/product_exclusions_page.h"
 #include "ui/recovery_page.h"
@@ -107,7 +108,7 @@ const std::vector<NavigationEntry>& navigationTable() {
       {kSectionTools, "aToolsBHOs", "Browser &helper objects", "tabToolsBHOs", page<TBHOsPage>()},
       {kSectionTools, "aToolsBrowserPages", "Browser &pages", "tabToolsBrowserPages", kPending},
       {kSectionTools, "aToolsIETweaks", "&IE tweaks", "tabToolsIETweaks", kPending},
-      {kSectionTools, "aToolsHosts", "Hos&ts file", "tabToolsHosts", kPending},
+      {kSectionTools, "aToolsHosts", "Hos&ts file", "tabToolsHosts", page<THostsPage>()},
       {kSectionTools, "aToolsProcessList", "Pro&cess list", "tabToolsProcesses", kPending},
       {kSectionTools, "aToolsSystemInternals", "System &internals", "tabToolsSystemInternals", kPending},
       {kSectionTools, "aToolsRun", "System &startup", "tabToolsStartup", page<TStartupPage>()},

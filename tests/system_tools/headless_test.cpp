@@ -125,5 +125,24 @@ TEST_F(HeadlessToolsTest, AFileThatCannotBeWrittenFailsTheRunAndTwoToolsAreAUsag
   EXPECT_EQ(both.status, 2) << both.out;
 }
 
+TEST_F(HeadlessToolsTest, HostsListIsTheTargetsEntriesAndAnUnreadableFileFailsTheRun) {
+  const fs::path hosts = target() / "Windows/System32/drivers/etc/hosts";
+  std::ofstream(hosts, std::ios::binary | std::ios::trunc)
+      << "# 10.0.0.1 commented.example\r\n127.0.0.1 localhost # local.example\r\n"
+         "203.0.113.66\twww.bank.example update.antivirus.example\r\n";
+  const std::string hostHosts = fileText("/etc/hosts");
+  const fs::path list = dir_.path() / "hosts.txt";
+  const auto r = run("/hostslist --out=" + quoted(list));
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(fileText(list), "localhost=127.0.0.1\nwww.bank.example=203.0.113.66\nupdate.antivirus.example=203.0.113.66\n");
+  EXPECT_EQ(fileText("/etc/hosts"), hostHosts);
+
+  fs::remove(hosts);
+  fs::create_directory(hosts);
+  const auto unreadable = run("/hostslist");
+  EXPECT_EQ(unreadable.status, 3) << unreadable.out;
+  EXPECT_NE(unreadable.out.find("hosts"), std::string::npos) << unreadable.out;
+}
+
 }  // namespace
 }  // namespace kv::tools

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -23,6 +24,7 @@
 #include "platform/windows_target.h"
 #include "rules/list_file.h"
 #include "ui/bug_report_page.h"
+#include "ui/hosts_page.h"
 #include "ui/report_page.h"
 #include "ui/startup_page.h"
 #include "window_fixture.h"
@@ -499,6 +501,48 @@ TEST_F(SystemToolPagesTest, TheProblemReportTakesItsSectionsFromTheSettingsAndTh
   trigger("aBugReportCopy");
   EXPECT_EQ(withoutAccessDates(QGuiApplication::clipboard()->text().toStdString() + "\r\n"),
             withoutAccessDates(file));
+}
+
+TEST_F(SystemToolPagesTest, HostsPageAddsTheListOnceRemovesEntriesAndRestoresACopy) {
+  const fs::path etc = target() / "Windows/System32/drivers/etc";
+  std::ofstream(etc / "hosts", std::ios::binary | std::ios::trunc)
+      << "# 10.0.0.1 commented.example\r\n127.0.0.1 localhost\r\n203.0.113.66 www.bank.example\r\n";
+  std::ofstream(etc / "hosts.20090310-120000.backup", std::ios::binary) << "127.0.0.1 earlier.example\r\n";
+  std::ofstream(session().programFolder / "Includes/Domains.tvs", std::ios::binary)
+      << rules::encodeListFile("ads.example=Adware\r\n10.9.9.9=Adware\r\n");
+  auto& page = show<ui::THostsPage>("tabToolsHosts");
+  QTreeWidget& list = listOf(page, "lvHosts");
+  ASSERT_EQ(list.topLevelItemCount(), 2);
+  EXPECT_EQ(list.topLevelItem(1)->text(0) + "=" + list.topLevelItem(1)->text(1),
+            QStringLiteral("www.bank.example=203.0.113.66"));
+  ASSERT_EQ(page.backupMenu().actions().size(), 1);
+  EXPECT_NE(page.backupMenu().actions()[0]->text(), QStringLiteral("20090310-120000"));
+
+  trigger("aHostsAdd");
+  trigger("aHostsAdd");
+  ASSERT_EQ(list.topLevelItemCount(), 3);
+  EXPECT_NE(row(list, 0, QStringLiteral("ads.example")), nullptr);
+  EXPECT_FALSE(page.findChild<QProgressBar*>(QStringLiteral("pgHosts"))->isVisible());
+  picture("tabToolsHosts-driven");
+
+  row(list, 0, QStringLiteral("www.bank.example"))->setSelected(true);
+  trigger("aHostsRemoveSelected");
+  EXPECT_EQ(row(list, 0, QStringLiteral("www.bank.example")), nullptr);
+  trigger("aHostsRemove");
+  EXPECT_EQ(row(list, 0, QStringLiteral("ads.example")), nullptr);
+
+  QAction* earliest = nullptr;
+  for (QAction* item : page.backupMenu().actions())
+    if (item->statusTip().endsWith(QStringLiteral("hosts.20090310-120000.backup"))) earliest = item;
+  ASSERT_NE(earliest, nullptr);
+  const auto copiesBefore = page.backupMenu().actions().size();
+  earliest->trigger();
+  ASSERT_EQ(list.topLevelItemCount(), 1);
+  EXPECT_EQ(list.topLevelItem(0)->text(0), QStringLiteral("earlier.example"));
+  // The copy put back leaves the menu; the replaced file's copy joins it.
+  EXPECT_EQ(page.backupMenu().actions().size(), copiesBefore);
+  EXPECT_FALSE(fs::exists(etc / "hosts.20090310-120000.backup"));
+  EXPECT_TRUE(asker_->told.empty()) << asker_->told.front();
 }
 
 }  // namespace
