@@ -32,6 +32,22 @@ struct FileQuestion {
   std::filesystem::path start;  // folder (or file) the dialog starts in
 };
 
+// A question with a list the user may unfold under it and a box the user may
+// clear ("Show this dialog again?").
+struct CheckedQuestion {
+  Question question;  // key, content text, buttons
+  std::string instruction;
+  std::string warning;   // shown below the content, marked as a warning
+  std::string showList;  // caption that unfolds the list
+  std::string hideList;  // caption that folds it again
+  std::string list;      // plain text, one item a line
+  std::string box;       // the check box's text; checked at first
+};
+struct CheckedAnswer {
+  Answer answer = Answer::No;
+  bool boxChecked = true;
+};
+
 class Asker {
  public:
   virtual ~Asker() = default;
@@ -39,6 +55,9 @@ class Asker {
   virtual void tell(const std::string& text, Severity severity) = 0;
   // Nullopt when the user cancelled.
   virtual std::optional<std::filesystem::path> askFile(const FileQuestion& question) = 0;
+  // Nullopt when nobody is there to ask (a run without a window): the caller
+  // then leaves everything as it was.
+  virtual std::optional<CheckedAnswer> askChecked(const CheckedQuestion&) { return std::nullopt; }
 };
 
 // Answers every question with its automatic answer and keeps what it was

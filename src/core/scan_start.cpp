@@ -7,6 +7,7 @@
 #include "config/tweaks.h"
 #include "core/end_of_scan.h"
 #include "core/session_operations.h"
+#include "core/temporary_cleaning_offer.h"
 #include "rules/build_checks.h"
 #include "rules/include_file.h"
 #include "rules/rule_file_container.h"
@@ -96,6 +97,7 @@ std::vector<std::string> usedRuleFiles(const Session& s) {
 
 std::optional<ScanRefusal> startScan(Session& s, ScanObserver observer) {
   if (auto refusal = mainRuleFileRefusal(s.programFolder / "Includes" / kMainRuleFile)) return refusal;
+  if (offersTemporaryCleaning(s)) s.settings.WriteSetting("Automation\\OfferTempCleaner", offerTemporaryCleaning(s));
   s.scanThread.reset();
   s.scanEnded = false;
   s.resultsTree.Clear();

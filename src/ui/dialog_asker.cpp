@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "config/program_identity.h"
+#include "ui/checked_question_dialog.h"
 
 namespace kv::ui {
 
@@ -59,6 +60,12 @@ std::optional<std::filesystem::path> DialogAsker::askFile(const core::FileQuesti
   }
   if (chosen.isEmpty()) return std::nullopt;
   return std::filesystem::path(chosen.toStdString());
+}
+
+std::optional<core::CheckedAnswer> DialogAsker::askChecked(const core::CheckedQuestion& question) {
+  TCheckedQuestionDialog dialog(question, parent_);
+  dialog.exec();
+  return dialog.answer();
 }
 
 }  // namespace kv::ui

@@ -13,6 +13,7 @@ class DialogAsker final : public core::Asker {
   core::Answer ask(const core::Question& question) override;
   void tell(const std::string& text, core::Severity severity) override;
   std::optional<std::filesystem::path> askFile(const core::FileQuestion& question) override;
+  std::optional<core::CheckedAnswer> askChecked(const core::CheckedQuestion& question) override;
 
  private:
   QWidget* parent_;

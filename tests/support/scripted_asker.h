@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@ namespace kv::test {
 class ScriptedAsker final : public core::Asker {
  public:
   void answer(const std::string& key, core::Answer answer) { answers_[key] = answer; }
+  void answerChecked(const std::string& key, core::CheckedAnswer answer) { checkedAnswers_[key] = answer; }
   void answerFile(const std::string& key, std::filesystem::path file) { files_[key] = std::move(file); }
 
   core::Answer ask(const core::Question& question) override {
@@ -35,11 +37,24 @@ class ScriptedAsker final : public core::Asker {
     return found->second;
   }
 
+  std::optional<core::CheckedAnswer> askChecked(const core::CheckedQuestion& question) override {
+    asked.push_back(question.question.key);
+    checkedQuestions.push_back(question);
+    const auto found = checkedAnswers_.find(question.question.key);
+    if (found == checkedAnswers_.end()) {
+      ADD_FAILURE() << "unexpected question " << question.question.key << ": " << question.question.text;
+      return std::nullopt;
+    }
+    return found->second;
+  }
+
   std::vector<std::string> asked;
+  std::vector<core::CheckedQuestion> checkedQuestions;
   std::vector<std::string> told;
 
  private:
   std::map<std::string, core::Answer> answers_;
+  std::map<std::string, core::CheckedAnswer> checkedAnswers_;
   std::map<std::string, std::filesystem::path> files_;
 };
 
