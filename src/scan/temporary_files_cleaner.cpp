@@ -49,13 +49,15 @@ TemporaryFiles findTemporaryFiles(const platform::WindowsTarget& target) {
     if (auto value = registry.stringValue(platform::RegRoot::Users, key, "Folder"))
       addFolder(found.folders, usableFolder(target.expand(*value, user.sid)));
   }
-  std::erase_if(found.folders, [&](const std::string& folder) {
+  std::vector<std::string> existing;
+  for (std::string& folder : found.folders) {
     const auto host = target.drives().existingHostPath(folder);
     std::error_code ec;
-    if (!host || !fs::is_directory(fs::symlink_status(*host, ec))) return true;
+    if (!host || !fs::is_directory(fs::symlink_status(*host, ec))) continue;
     collectFiles(*host, found.files);
-    return false;
-  });
+    existing.push_back(std::move(folder));
+  }
+  found.folders = std::move(existing);
   return found;
 }
 
