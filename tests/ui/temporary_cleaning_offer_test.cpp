@@ -5,6 +5,7 @@
 #include <QPushButton>
 
 #include <fstream>
+#include <optional>
 
 #include "ui/checked_question_dialog.h"
 #include "window_fixture.h"
@@ -72,6 +73,43 @@ TEST_F(TemporaryCleaningOffer, ClearedBoxTurnsTheOfferOffThroughTheScanStart) {
   // Asked directly, the remembered choice still holds the dialog back.
   EXPECT_FALSE(core::offerTemporaryCleaning(session()));
   EXPECT_EQ(asker_->checkedQuestions.size(), 1u);
+}
+
+// A turned-off dialog stays away only while the choice that went with it can
+// be read; a run without a window is never asked and deletes nothing.
+TEST_F(TemporaryCleaningOffer, RememberedChoicesAndRunsWithoutAWindow) {
+  struct Case {
+    const char* name;
+    std::optional<bool> showAgain;
+    std::optional<std::int32_t> decision;
+    bool asked;
+  };
+  const Case cases[] = {
+      {"turned off", false, 7, false},
+      {"turned off, no decision", false, std::nullopt, true},
+      {"still on", true, 6, true},
+      {"never asked", std::nullopt, std::nullopt, true},
+  };
+  plant(101);
+  asker_->answerChecked(kDialog, {core::Answer::No, true});
+  config::TVELConfigManager& config = *session().config;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    config.DeleteValue("SystemScanner", kDialog, config::ConfigScope::User);
+    config.DeleteValue("SystemScanner", "ShowTemporaryFilesCleaningDecision", config::ConfigScope::User);
+    if (c.showAgain) config.WriteBool("SystemScanner", kDialog, config::ConfigScope::User, *c.showAgain);
+    if (c.decision)
+      config.WriteInteger("SystemScanner", "ShowTemporaryFilesCleaningDecision", config::ConfigScope::User, *c.decision);
+    asker_->checkedQuestions.clear();
+    EXPECT_EQ(core::offerTemporaryCleaning(session()), c.asked);
+    EXPECT_EQ(asker_->checkedQuestions.size(), c.asked ? 1u : 0u);
+  }
+
+  session().asker = std::make_unique<core::AutomaticAsker>(session().warnings);
+  asker_ = nullptr;
+  config.DeleteValue("SystemScanner", kDialog, config::ConfigScope::User);
+  EXPECT_TRUE(core::offerTemporaryCleaning(session()));
+  EXPECT_EQ(filesLeft(), 101u);
 }
 
 // The dialog as the user sees it, list unfolded; No is the default button.
