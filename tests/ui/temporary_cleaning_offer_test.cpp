@@ -16,6 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr const char* kDialog = "ShowTemporaryFilesCleaning";
+constexpr const char* kDecision = "ShowTemporaryFilesCleaningDecision";
 
 class TemporaryCleaningOffer : public WindowTest {
  protected:
@@ -53,7 +54,7 @@ TEST_F(TemporaryCleaningOffer, AsksAboveTheMinimumAndDeletesOnYes) {
   EXPECT_NE(asked.list.find("C:\\Windows\\Temp\\setup\\f0.tmp\n"), std::string::npos) << asked.list;
   EXPECT_EQ(filesLeft(), 0u);
   std::int32_t decision = 0;
-  ASSERT_TRUE(remembered("ShowTemporaryFilesCleaningDecision", decision));
+  ASSERT_TRUE(remembered(kDecision, decision));
   EXPECT_EQ(decision, 6);
 }
 
@@ -96,10 +97,9 @@ TEST_F(TemporaryCleaningOffer, RememberedChoicesAndRunsWithoutAWindow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     config.DeleteValue("SystemScanner", kDialog, config::ConfigScope::User);
-    config.DeleteValue("SystemScanner", "ShowTemporaryFilesCleaningDecision", config::ConfigScope::User);
+    config.DeleteValue("SystemScanner", kDecision, config::ConfigScope::User);
     if (c.showAgain) config.WriteBool("SystemScanner", kDialog, config::ConfigScope::User, *c.showAgain);
-    if (c.decision)
-      config.WriteInteger("SystemScanner", "ShowTemporaryFilesCleaningDecision", config::ConfigScope::User, *c.decision);
+    if (c.decision) config.WriteInteger("SystemScanner", kDecision, config::ConfigScope::User, *c.decision);
     asker_->checkedQuestions.clear();
     EXPECT_EQ(core::offerTemporaryCleaning(session()), c.asked);
     EXPECT_EQ(asker_->checkedQuestions.size(), c.asked ? 1u : 0u);
