@@ -160,6 +160,11 @@ TformMain::TformMain(core::Session& session, bool twoButtonPanel, QWidget* paren
   buildMenus();
   if (twoButtonPanel) addTwoButtonPanel();
   connect(results_, &TResultsPage::busyChanged, this, [this](bool busy) { exit_->setEnabled(!busy); });
+  // Other pages read the results the fix is changing.
+  connect(results_, &TResultsPage::fixingChanged, this, [this](bool fixing) {
+    navigation_->setEnabled(!fixing);
+    navigationMenu_->setEnabled(!fixing);
+  });
   readLayout();
 
   if (core::runMode(session).EasyMode) setDefaultMode();

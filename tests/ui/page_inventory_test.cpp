@@ -40,6 +40,7 @@ class PageInventoryTest : public WindowTest {
     }
     asker_->answer("ResultsFixConfirmation", core::Answer::Yes);
     trigger("aResultsFixSelected");
+    ASSERT_TRUE(waitUntil([this] { return !window().resultsPage().fixing(); })) << "the fix did not end";
     ASSERT_FALSE(asker_->told.empty());
     ASSERT_EQ(asker_->told.back().rfind("2 problems fixed", 0), 0u) << asker_->told.back();
   }
