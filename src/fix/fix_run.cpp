@@ -80,8 +80,12 @@ FixRunReport TFixManager::RunFix(scan::TMyScanResultsList& results, scan::Result
     return report;
   }
 
-  for (int i = 0; i < results.Count(); ++i)
-    if (results.Items(i).FStatus == scan::srsError) results.Items(i).FStatus = scan::srsNone;
+  // A failure of an earlier run is tried again; a status row's severity is
+  // its icon and stays.
+  for (int i = 0; i < results.Count(); ++i) {
+    scan::TMyScanResult& item = results.Items(i);
+    if (item.FStatus == scan::srsError && item.FFixType != scan::ftStatus) item.FStatus = scan::srsNone;
+  }
   tree.SyncCheckedToItems();
   // Only what the user chose to remove may lose its processes.
   for (const std::string& path : ProcessesToEnd(results)) TerminateFileProcesses(path);

@@ -179,6 +179,14 @@ TEST_F(ResultsPageTest, SelectAllChecksTheFixableResultsAndTheFixMarksThemDone) 
   EXPECT_FALSE(enabled("aResultsFixSelected"));
   ASSERT_FALSE(asker_->told.empty());
   EXPECT_EQ(asker_->told.back(), config::MessageWithNumber("FixFinishStatusGood", 16));
+  int statusRows = 0;
+  for (int row = 0; row < model().rowCount(); ++row) {
+    const QModelIndex top = model().index(row, 0);
+    if (node(top).isProduct()) continue;
+    ++statusRows;
+    EXPECT_TRUE(model().data(top, Qt::DecorationRole).isValid()) << "a status row keeps its icon";
+  }
+  EXPECT_GT(statusRows, 0);
 
   platform::TargetOptions options;
   options.systemDrive = target();
