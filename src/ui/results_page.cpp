@@ -473,10 +473,17 @@ void TResultsPage::scanFinished() {
   stopWanted_ = false;
   // The end-of-scan handling sorted the tree.
   model_->reload();
+  // The kind column widens to its longest text; the problem column gives
+  // the room.
+  const int kindWidth = tree_->columnWidth(TResultsModel::ColumnKind);
+  tree_->resizeColumnToContents(TResultsModel::ColumnKind);
+  if (tree_->columnWidth(TResultsModel::ColumnKind) < kindWidth)
+    tree_->setColumnWidth(TResultsModel::ColumnKind, kindWidth);
   hintPanel_->hide();
   progressPanel_->hide();
   progressWindow_->hide();
   statusPanels_[scan::kStatusMain]->setText(QString::fromStdString(statusTexts_[scan::kStatusMain]));
+  statusPanels_[scan::kStatusSecondary]->clear();  // the last step's text
   statusPanels_[scan::kStatusRemaining]->setText(QStringLiteral("00:00"));
   setBusyCursor(false);
   showThisPage();

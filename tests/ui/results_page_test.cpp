@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QFont>
 #include <QItemSelectionModel>
+#include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
 #include <algorithm>
@@ -128,6 +129,11 @@ TEST_F(ResultsPageTest, ScanShowsEachResultUnderItsProductWithTheStatusLineOnTop
   EXPECT_TRUE(hasCheckBox(funBar));
   EXPECT_TRUE(model().data(funBar, Qt::FontRole).value<QFont>().bold());
   EXPECT_EQ(model().data(funBar, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+  EXPECT_GE(page().tree().columnWidth(ui::TResultsModel::ColumnKind),
+            static_cast<const QAbstractItemView&>(page().tree()).sizeHintForColumn(ui::TResultsModel::ColumnKind))
+      << "no kind is cut (\"Redirected host\")";
+  EXPECT_EQ(window().findChild<QLabel*>(QStringLiteral("lStatusSecondary"))->text(), QString())
+      << "the last step's text goes with the scan";
   EXPECT_EQ(model().data(funBar.siblingAtColumn(ui::TResultsModel::ColumnKind)).toString().section(QLatin1Char('\n'), 0, 0),
             QStringLiteral("10 entries"));
   for (const QModelIndex& result : childRows(funBar)) {
