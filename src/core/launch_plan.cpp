@@ -70,6 +70,14 @@ LaunchPlan pathPlan(const std::string& location, bool useHelper, const fs::path&
   return plan;
 }
 
+config::TSettingsManager helperFiles(const Session& s) {
+  const config::SettingsFiles files = config::settingsFiles(s.programFolder, s.folders.data, false);
+  config::TSettingsManager manager;
+  manager.SetFile(0, files.user);
+  manager.SetFile(1, files.defaults);
+  return manager;
+}
+
 }  // namespace
 
 HelperPrograms readHelperPrograms(const Session& s) {
@@ -77,14 +85,18 @@ HelperPrograms readHelperPrograms(const Session& s) {
   helpers.useRegistry = s.settings.ReadSetting(kRegistrySetting, false);
   helpers.useFiles = s.settings.ReadSetting(kFilesSetting, false);
   helpers.useFolders = s.settings.ReadSetting(kFoldersSetting, false);
-  const config::SettingsFiles files = config::settingsFiles(s.programFolder, s.folders.data, false);
-  config::TSettingsManager manager;
-  manager.SetFile(0, files.user);
-  manager.SetFile(1, files.defaults);
+  const config::TSettingsManager manager = helperFiles(s);
   helpers.registry = manager.ReadString(kHelpersSection, "Registry", "");
   helpers.files = manager.ReadString(kHelpersSection, "Files", "");
   helpers.folders = manager.ReadString(kHelpersSection, "Folders", "");
   return helpers;
+}
+
+void writeHelperPrograms(const Session& s, const HelperPrograms& helpers) {
+  const config::TSettingsManager manager = helperFiles(s);
+  manager.WriteString(kHelpersSection, "Registry", helpers.registry.string());
+  manager.WriteString(kHelpersSection, "Files", helpers.files.string());
+  manager.WriteString(kHelpersSection, "Folders", helpers.folders.string());
 }
 
 const char* helperSetting(scan::TTarvexFixType type) {

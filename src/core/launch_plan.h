@@ -44,6 +44,9 @@ struct HelperPrograms {
 // The settings "Expert\Viewer\HelperUse*" and the programs kept in the
 // settings files' section "Helpers".
 HelperPrograms readHelperPrograms(const Session& s);
+// Writes the three programs into the user's settings file; the settings
+// stay with the caller.
+void writeHelperPrograms(const Session& s, const HelperPrograms& helpers);
 
 // The setting that turns the user's program on for a result of this type;
 // nullptr for types that name no registry entry, file or folder.

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "config/messages.h"
+#include "ui/message_text.h"
 #include "core/launch_plan.h"
 #include "core/scan_progress_text.h"
 #include "ui/actions.h"
@@ -49,7 +50,6 @@ constexpr int kIconColumnWidth = 32;
 constexpr const char* kSplitterMaximized = "SplitterResults.Maximized";
 constexpr LayoutNumber kSplitterRestorePos{"SplitterResults.RestorePos", 232};
 
-QString message(const char* key) { return QString::fromStdString(config::Message(key)); }
 
 int readNumber(const config::IniFile& ini, std::string_view section, const LayoutNumber& number) {
   return layoutNumber(ini, section, number.key, number.fallback);
@@ -81,7 +81,7 @@ TResultsPage::~TResultsPage() {
 void TResultsPage::buildActions() {
   checkAll_ = addToolAction("aCheckAll", QStringLiteral("&Check for problems"));
   stop_ = addToolAction("aStopCheck", QStringLiteral("&Stop"));
-  pause_ = addToolAction("aPauseCheck", message("ResultsPausePause"));
+  pause_ = addToolAction("aPauseCheck", messageText("ResultsPausePause"));
   fix_ = addToolAction("aResultsFixSelected", QStringLiteral("&Fix selected problems"));
   toolBar()->addSeparator();
   selectAll_ = addToolAction("aResultsSelectAll", QStringLiteral("&Select all"));
@@ -126,7 +126,7 @@ void TResultsPage::buildBody() {
   hintPanel_->setObjectName(QStringLiteral("panelHint"));
   auto* hintLayout = new QHBoxLayout(hintPanel_);
   hintLayout->setContentsMargins(0, 0, 0, 0);
-  auto* hint = new QLabel(message("HintOfTheDayMain"), hintPanel_);
+  auto* hint = new QLabel(messageText("HintOfTheDayMain"), hintPanel_);
   hint->setObjectName(QStringLiteral("lHintOfTheDay"));
   hint->setWordWrap(true);
   hintLayout->addWidget(hint, 1);
@@ -353,7 +353,7 @@ void TResultsPage::beginScan() {
   statusPanels_[1]->clear();
   mainProgress_->setValue(0);
   progressPanel_->show();
-  pause_->setText(message("ResultsPausePause"));
+  pause_->setText(messageText("ResultsPausePause"));
   if (core::runMode(session_).AutoCheck && !core::runMode(session_).TaskbarHide) progressWindow_->show();
   // The rows go before the nodes they show.
   model_->clear();
@@ -522,7 +522,7 @@ void TResultsPage::pauseScan() {
     pause_->setVisible(false);
     return;
   }
-  pause_->setText(message(core::pauseOrResumeScan(session_) ? "ResultsPauseResume" : "ResultsPausePause"));
+  pause_->setText(messageText(core::pauseOrResumeScan(session_) ? "ResultsPauseResume" : "ResultsPausePause"));
 }
 
 void TResultsPage::fixSelected() {

@@ -6,6 +6,7 @@
 #include <QUrl>
 
 #include "config/messages.h"
+#include "ui/message_text.h"
 
 namespace kv::ui {
 namespace {
@@ -13,7 +14,6 @@ namespace {
 constexpr int kSystemctlStartMs = 3000;
 constexpr int kSystemctlRunMs = 10000;
 
-QString message(const char* key) { return QString::fromStdString(config::Message(key)); }
 
 QLabel* namedLabel(const char* name, QWidget* parent) {
   auto* label = new QLabel(parent);
@@ -68,7 +68,7 @@ TSchedulerPage::TSchedulerPage(core::Session& session, QWidget* parent)
   addRow(form, "lSchedulerNextRunCaption", "Next run:", nextRun_);
   addRow(form, "lSchedulerLastRunCaption", "Last run:", lastRun_);
   addRow(form, "lSchedulerStatusCaption", "Status:", status_);
-  noTask_->setText(message("SchedulerNoTask"));
+  noTask_->setText(messageText("SchedulerNoTask"));
   autoFix_->setObjectName(QStringLiteral("cbSettingsSchedulerAutoFix"));
   autoClose_->setObjectName(QStringLiteral("cbSettingsSchedulerAutoClose"));
   body()->addWidget(noTask_);
@@ -95,7 +95,7 @@ void TSchedulerPage::pageShown() {
   } catch (const platform::UserTimerError& e) {
     // There, but unusable: it can still be edited or removed.
     exists = true;
-    status = message("SchedulerInvalidTask") + QStringLiteral(" (") + QString::fromStdString(e.what()) +
+    status = messageText("SchedulerInvalidTask") + QStringLiteral(" (") + QString::fromStdString(e.what()) +
              QStringLiteral(")");
   }
   parameters_->clear();
@@ -118,7 +118,7 @@ void TSchedulerPage::pageShown() {
     } else {
       // The unit files are ours and stay usable; only the manager's view
       // of them is missing.
-      status = message("SchedulerServiceNotRunning");
+      status = messageText("SchedulerServiceNotRunning");
     }
   }
   status_->setText(status);

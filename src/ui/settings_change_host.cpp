@@ -2,14 +2,23 @@
 
 #include <ctime>
 
+#include "core/launch_plan.h"
 #include "core/system_start.h"
 #include "ui/actions.h"
+#include "ui/checked_files_dialog.h"
+#include "ui/delay_dialog.h"
+#include "ui/wait_programs_dialog.h"
 
 namespace kv::ui {
 namespace {
 
 constexpr std::string_view kSystemStartGroup = "Automation\\SystemStart\\";
 constexpr const char* kEasyModeSetting = "Main\\EasyMode";
+constexpr const char* kSpyFoundSetting = "Main\\AlertSounds\\AlertSpyFound";
+constexpr const char* kNothingFoundSetting = "Main\\AlertSounds\\AlertNothingFound";
+constexpr const char* kFilesViewerSetting = "Expert\\Viewer\\HelperUseFiles";
+constexpr const char* kFoldersViewerSetting = "Expert\\Viewer\\HelperUseFolders";
+constexpr const char* kRegistryViewerSetting = "Expert\\Viewer\\HelperUseRegistry";
 
 }  // namespace
 
@@ -18,7 +27,61 @@ bool SettingsChangeHost::AskYesNo(std::string_view messageKey) {
                                                          core::Answer::No)) == core::Answer::Yes;
 }
 
-std::optional<int> SettingsChangeHost::AskDelay(const config::DelayDialog&, int current) { return current; }
+std::optional<int> SettingsChangeHost::AskDelay(const config::DelayDialog& dialog, int current) {
+  TDelayDialog ask(dialog, current, &page_);
+  ask.exec();
+  return ask.chosen();
+}
+
+bool SettingsChangeHost::EditWaitPrograms() {
+  std::vector<std::string>& programs = core::exclusionList(session_, rules::ExclusionFile::WaitFor);
+  TWaitProgramsDialog dialog(programs, &page_);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  programs = dialog.programs();
+  return true;
+}
+
+bool SettingsChangeHost::EditAlertSounds(config::SettingsTree& tree) {
+  config::TVELConfigManager& product = core::productConfig(session_);
+  TCheckedFilesDialog dialog(
+      "formAlertSounds", QStringLiteral("Alert sounds"),
+      {{"AlertSpyFound", tree.SettingCaption(kSpyFoundSetting), tree.ReadSetting(kSpyFoundSetting, false),
+        product.ReadStringDefault("", "WaveAlertFile", "")},
+       {"AlertNothingFound", tree.SettingCaption(kNothingFoundSetting), tree.ReadSetting(kNothingFoundSetting, false),
+        product.ReadStringDefault("", "WaveCleanSoundFile", "")}},
+      core::asker(session_), &page_);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const std::vector<CheckedFileRow> rows = dialog.rows();
+  tree.WriteSetting(kSpyFoundSetting, rows[0].checked);
+  tree.WriteSetting(kNothingFoundSetting, rows[1].checked);
+  product.WriteString("", "WaveAlertFile", config::ConfigScope::User, rows[0].file);
+  product.WriteString("", "WaveCleanSoundFile", config::ConfigScope::User, rows[1].file);
+  return true;
+}
+
+bool SettingsChangeHost::EditViewers(config::SettingsTree& tree) {
+  const core::HelperPrograms stored = core::readHelperPrograms(session_);
+  TCheckedFilesDialog dialog(
+      "formViewers", QStringLiteral("Your own programs"),
+      {{"ViewerFiles", tree.SettingCaption(kFilesViewerSetting), tree.ReadSetting(kFilesViewerSetting, false),
+        stored.files.string()},
+       {"ViewerFolders", tree.SettingCaption(kFoldersViewerSetting), tree.ReadSetting(kFoldersViewerSetting, false),
+        stored.folders.string()},
+       {"ViewerRegistry", tree.SettingCaption(kRegistryViewerSetting), tree.ReadSetting(kRegistryViewerSetting, false),
+        stored.registry.string()}},
+      core::asker(session_), &page_);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  const std::vector<CheckedFileRow> rows = dialog.rows();
+  tree.WriteSetting(kFilesViewerSetting, rows[0].checked);
+  tree.WriteSetting(kFoldersViewerSetting, rows[1].checked);
+  tree.WriteSetting(kRegistryViewerSetting, rows[2].checked);
+  core::HelperPrograms chosen;
+  chosen.files = rows[0].file;
+  chosen.folders = rows[1].file;
+  chosen.registry = rows[2].file;
+  core::writeHelperPrograms(session_, chosen);
+  return true;
+}
 
 void SettingsChangeHost::SetEasyMode(bool easy) {
   QWidget& window = *page_.window();

@@ -21,12 +21,14 @@ class SettingsChangeHost final : public config::SettingChangeHost {
 
   bool ScreenReader() const override { return core::runMode(session_).BlindUser; }
   bool AskYesNo(std::string_view messageKey) override;
-  // The dialogs of these settings are not offered by the window: each
-  // keeps what is stored and the user's change stands.
   std::optional<int> AskDelay(const config::DelayDialog& dialog, int current) override;
-  bool EditWaitPrograms() override { return true; }
-  bool EditAlertSounds(config::SettingsTree&) override { return true; }
-  bool EditViewers(config::SettingsTree&) override { return true; }
+  // The list is saved with the other exclusion lists.
+  bool EditWaitPrograms() override;
+  // Both boxes into the tree, the sound files into the product key.
+  bool EditAlertSounds(config::SettingsTree& tree) override;
+  // The three boxes into the tree, the programs into the user's settings
+  // file.
+  bool EditViewers(config::SettingsTree& tree) override;
   bool EditProxy() override { return true; }
   void SetEasyMode(bool easy) override;
   void SetBlindUser(bool on) override { core::setBlindUser(session_, on); }

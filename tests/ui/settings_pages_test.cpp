@@ -1,6 +1,10 @@
 // The settings section's pages: file sets and their quick selections, the
 // settings tree, download folders, the scheduled scan and the statistics.
 #include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QLabel>
@@ -15,6 +19,8 @@
 #include "config/messages.h"
 #include "config/settings_startup.h"
 #include "core/file_set_presets.h"
+#include "core/launch_plan.h"
+#include "core/session_operations.h"
 #include "core/scheduled_scan.h"
 #include "core/system_start.h"
 #include "platform/host_files.h"
@@ -230,6 +236,113 @@ TEST_F(SettingsPageTest, SystemStartEntryFollowsItsSettings) {
   EXPECT_NE(platform::host::readWholeFile(entry).find("/autocheck"), std::string::npos);
   click("Automation\\SystemStart\\AutoRun", false);
   EXPECT_FALSE(fs::exists(entry));
+}
+
+// Accepts or cancels a dialog the way a user does, through its buttons.
+void finish(QDialog& dialog, bool accept) {
+  auto* buttons = dialog.findChild<QDialogButtonBox*>();
+  ASSERT_NE(buttons, nullptr);
+  buttons->button(accept ? QDialogButtonBox::Ok : QDialogButtonBox::Cancel)->click();
+}
+
+TEST_F(SettingsPageTest, DelayDialogsStoreTheChosenNumberAndCancelClearsTheBox) {
+  // The wait boxes ask when checked; the recovery age asks on every click
+  // and keeps its box checked on OK.
+  struct Case {
+    const char* path;
+    bool uncheckFirst;
+    bool clickTo;
+    const char* value;
+    int chosen;
+    bool accept;
+    int stored;  // read back from the product key
+  };
+  const Case cases[] = {
+      {"Automation\\ProgramStart\\WaitStart", false, true, "WaitStartDelay", 4, true, 4},
+      {"Automation\\ProgramStart\\WaitMore", false, true, "WaitMoreDelay", 45, true, 45},
+      {"Automation\\ProgramStart\\WaitMore", true, true, "WaitMoreDelay", 20, false, 45},
+      {"Main\\RecoveryAged", false, false, "RecoveryAged", 99, true, 90},  // the range ends at 90
+      {"Main\\RecoveryAged", false, false, "RecoveryAged", 10, false, 90},
+  };
+  for (const Case& c : cases) {
+    if (c.uncheckFirst) click(c.path, false);
+    driveDialog([&] { click(c.path, c.clickTo); },
+                [&](QDialog& dialog) {
+                  child<QSpinBox>(dialog, "seDelay").setValue(c.chosen);
+                  finish(dialog, c.accept);
+                });
+    EXPECT_EQ(session().settings.ReadSetting(c.path, !c.accept), c.accept) << c.path;
+    EXPECT_EQ(core::productConfig(session()).ReadIntegerDefault("", c.value, -1), c.stored) << c.path;
+  }
+  EXPECT_TRUE(session().settings.SettingCaption("Main\\RecoveryAged").ends_with(": 90"));
+}
+
+TEST_F(SettingsPageTest, TheWaitProgramsEditorKeepsItsListWithTheExclusionLists) {
+  const char* path = "Automation\\ProgramStart\\WaitPrograms";
+  driveDialog([&] { click(path, true); },
+              [&](QDialog& dialog) {
+                child<QLineEdit>(dialog, "edWaitProgram").setText(QStringLiteral("C:\\Tools\\backup.exe"));
+                child<QPushButton>(dialog, "btnWaitProgramAdd").click();
+                child<QLineEdit>(dialog, "edWaitProgram").setText(QStringLiteral("c:\\tools\\BACKUP.exe"));
+                child<QPushButton>(dialog, "btnWaitProgramAdd").click();
+                finish(dialog, true);
+              });
+  EXPECT_TRUE(session().settings.ReadSetting(path, false));
+  EXPECT_TRUE(core::saveAtClose(session()).empty());
+  EXPECT_EQ(platform::host::readWholeFile(data() / "Excludes" / "WaitFor.tve").find("backup"),
+            platform::host::readWholeFile(data() / "Excludes" / "WaitFor.tve").rfind("backup"))
+      << "listed once";
+  EXPECT_NE(platform::host::readWholeFile(data() / "Excludes" / "WaitFor.tve").find("C:\\Tools\\backup.exe"),
+            std::string::npos);
+
+  click(path, false);
+  driveDialog([&] { click(path, true); },
+              [&](QDialog& dialog) {
+                child<QLineEdit>(dialog, "edWaitProgram").setText(QStringLiteral("C:\\other.exe"));
+                child<QPushButton>(dialog, "btnWaitProgramAdd").click();
+                finish(dialog, false);
+              });
+  EXPECT_FALSE(session().settings.ReadSetting(path, true)) << "Cancel clears the box";
+  EXPECT_EQ(core::exclusionList(session(), rules::ExclusionFile::WaitFor),
+            std::vector<std::string>{"C:\\Tools\\backup.exe"});
+}
+
+TEST_F(SettingsPageTest, AlertSoundAndViewerDialogsSetTheirBoxesAndStoreTheirFiles) {
+  asker_->answerFile("ViewerFolders", "/opt/viewer/folders");
+  driveDialog([&] { click("Expert\\Viewer\\HelperUseFiles", true); },
+              [&](QDialog& dialog) {
+                EXPECT_TRUE(child<QCheckBox>(dialog, "cbViewerFiles").isChecked()) << "the click shows";
+                child<QLineEdit>(dialog, "edViewerFiles").setText(QStringLiteral("/opt/viewer/files"));
+                child<QCheckBox>(dialog, "cbViewerFolders").setChecked(true);
+                child<QPushButton>(dialog, "btnViewerFolders").click();
+                finish(dialog, true);
+              });
+  const core::HelperPrograms helpers = core::readHelperPrograms(session());
+  EXPECT_TRUE(helpers.useFiles);
+  EXPECT_TRUE(helpers.useFolders);
+  EXPECT_FALSE(helpers.useRegistry);
+  EXPECT_EQ(helpers.files, "/opt/viewer/files");
+  EXPECT_EQ(helpers.folders, "/opt/viewer/folders");
+  const config::IniFile saved = config::loadIniFile(data() / config::kUserSettingsFile);
+  EXPECT_EQ(saved.read("Helpers", "Files"), "/opt/viewer/files");
+
+  driveDialog([&] { click("Main\\AlertSounds\\AlertNothingFound", true); },
+              [&](QDialog& dialog) {
+                child<QLineEdit>(dialog, "edAlertNothingFound").setText(QStringLiteral("/sounds/clean.wav"));
+                finish(dialog, false);
+              });
+  EXPECT_FALSE(session().settings.ReadSetting("Main\\AlertSounds\\AlertNothingFound", true)) << "Cancel undoes";
+  EXPECT_EQ(core::productConfig(session()).ReadStringDefault("", "WaveCleanSoundFile", "none"), "none");
+
+  driveDialog([&] { click("Main\\AlertSounds\\AlertNothingFound", true); },
+              [&](QDialog& dialog) {
+                child<QCheckBox>(dialog, "cbAlertSpyFound").setChecked(false);
+                child<QLineEdit>(dialog, "edAlertNothingFound").setText(QStringLiteral("/sounds/clean.wav"));
+                finish(dialog, true);
+              });
+  EXPECT_TRUE(session().settings.ReadSetting("Main\\AlertSounds\\AlertNothingFound", false));
+  EXPECT_FALSE(session().settings.ReadSetting("Main\\AlertSounds\\AlertSpyFound", true));
+  EXPECT_EQ(core::productConfig(session()).ReadStringDefault("", "WaveCleanSoundFile", "none"), "/sounds/clean.wav");
 }
 
 class DownloadFoldersPageTest : public WindowTest {

@@ -86,29 +86,6 @@ class SystemToolPagesTest : public WindowTest {
     EXPECT_TRUE(widget.grab().save(folder + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
   }
   void picture(const char* name) { save(window(), name); }
-  // Triggers `action`, which opens a modal dialog, and hands that dialog to
-  // `drive` once it shows; `drive` closes it.
-  void driveDialog(const char* action, const std::function<void(QDialog&)>& drive) {
-    bool driven = false;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-      auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-      if (!dialog || driven) return;
-      driven = true;
-      drive(*dialog);
-      // A failed expectation inside must not leave the dialog open.
-      if (dialog->isVisible()) dialog->reject();
-    });
-    poll.start(10);
-    trigger(action);
-    EXPECT_TRUE(driven) << action << " opened no dialog";
-  }
-  template <typename W>
-  static W& child(QDialog& dialog, const char* name) {
-    W* found = dialog.findChild<W*>(QString::fromLatin1(name));
-    if (!found) throw std::runtime_error(std::string("no ") + name + " in the dialog");
-    return *found;
-  }
   std::optional<platform::RegValue> runValue(RegRoot root, const std::string& key, const std::string& name) {
     return session().target->registry().value(root, key, name, RegView::View32);
   }

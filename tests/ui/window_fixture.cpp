@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <sstream>
 
 #include "core/program_start.h"
@@ -52,6 +53,22 @@ WindowTest::~WindowTest() {
 }
 
 void WindowTest::trigger(const char* action) { ui::findAction(*window_, action)->trigger(); }
+
+void WindowTest::driveDialog(const std::function<void()>& open, const std::function<void(QDialog&)>& drive) {
+  bool driven = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog || driven) return;
+    driven = true;
+    drive(*dialog);
+    // A failed expectation inside must not leave the dialog open.
+    if (dialog->isVisible()) dialog->reject();
+  });
+  poll.start(10);
+  open();
+  EXPECT_TRUE(driven) << "no dialog opened";
+}
 
 ::testing::AssertionResult WindowTest::waitUntil(const std::function<bool()>& done, int seconds) {
   QElapsedTimer timer;

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include <QDialog>
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 #include "core/session.h"
 #include "support/scripted_asker.h"
@@ -34,6 +36,19 @@ class WindowTest : public ::testing::Test {
   ui::TformMain& window() { return *window_; }
   // Triggers the action of that object name.
   void trigger(const char* action);
+  // Runs `open`, which opens a modal dialog, and hands that dialog to
+  // `drive` once it shows; `drive` closes it.
+  void driveDialog(const std::function<void()>& open, const std::function<void(QDialog&)>& drive);
+  // The same for the action of that object name.
+  void driveDialog(const char* action, const std::function<void(QDialog&)>& drive) {
+    driveDialog([this, action] { trigger(action); }, drive);
+  }
+  template <typename W>
+  static W& child(QDialog& dialog, const char* name) {
+    W* found = dialog.findChild<W*>(QString::fromLatin1(name));
+    if (!found) throw std::runtime_error(std::string("no ") + name + " in the dialog");
+    return *found;
+  }
   // Runs the event loop until `done` holds; fails, saying so, when it still
   // does not after `seconds`.
   ::testing::AssertionResult waitUntil(const std::function<bool()>& done, int seconds = 60);
