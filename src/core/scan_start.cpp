@@ -112,6 +112,7 @@ std::optional<ScanRefusal> startScan(Session& s, ScanObserver observer) {
   // user's excluded products.
   setup.excludedProducts = s.mode.SingleProductScan ? s.excludedProducts : s.exclusions[rules::ExclusionFile::Bots];
   setup.cookieExclusions = s.exclusions[rules::ExclusionFile::Cookies];
+  setup.fileExtensionExclusions = s.exclusions[rules::ExclusionFile::FileExt];
   setup.allHives = s.allHives;
   setup.exportParameters = {config::kProgramTitle, config::kProgramVersion, "", std::string(rules::kBuildDate),
                             s.programFolder};
