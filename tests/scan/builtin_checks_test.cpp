@@ -217,5 +217,99 @@ TEST(BuiltInChecksTest, UsageTracksCountTheDialogHistoryTheRecentFilesAndTheList
   EXPECT_EQ(installation.run(false, {program.path() / "none", {}}).size(), 2u);
 }
 
+// reglookup's rows of `hive` below `path` ("/Software/..."), without the
+// key times (a fix changes those of the keys it works in), run as a
+// separate program; empty when the key is not there.
+std::vector<std::string> reglookup(const fs::path& hive, const std::string& path = "/") {
+  const auto result = kv::test::runCommand("reglookup -p '" + path + "' '" + hive.string() + "' 2>/dev/null");
+  std::vector<std::string> rows;
+  std::size_t at = 0;
+  while (at < result.out.size()) {
+    const std::size_t end = std::min(result.out.find('\n', at), result.out.size());
+    std::string row = result.out.substr(at, end - at);
+    at = end + 1;
+    if (row.empty() || row.starts_with("PATH,")) continue;
+    rows.push_back(row.substr(0, row.rfind(',')));
+  }
+  return rows;
+}
+
+constexpr const char* kVibranium = "S-1-5-21-7000000001-7000000002-7000000003-1001";
+constexpr const char* kLookupOpenSave = "/Software/Microsoft/Windows/CurrentVersion/Explorer/ComDlg32/OpenSaveMRU";
+
+TEST(BuiltInChecksTest, TheRealUserHiveGivesTheTracksReglookupShowsAndTheFixRemovesExactlyThem) {
+  fs::path hive;
+  Target installation("realhives", [&](const fs::path& drive) {
+    hive = drive / "Users/vibranium/NTUSER.DAT";
+    fs::copy_file(kv::test::realFixture("hives/NTUSER.DAT.xz", drive.parent_path()), hive,
+                  fs::copy_options::overwrite_existing);
+  });
+  const std::string userHive = std::string("HKEY_USERS\\") + kVibranium;
+  const auto fromUser = [&](const std::vector<std::string>& lines) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines)
+      if (line.find(userHive) != std::string::npos || line.find("vibranium") != std::string::npos) found.push_back(line);
+    return found;
+  };
+  // A Windows 7 hive keeps its dialog history elsewhere and has no office
+  // suite of that age: reglookup finds neither key, and neither do the checks.
+  EXPECT_TRUE(reglookup(hive, kLookupOpenSave).empty());
+  EXPECT_TRUE(reglookup(hive, "/Software/Microsoft/Office/9.0").empty());
+  EXPECT_EQ(fromUser(installation.run(false)), std::vector<std::string>{});
+  EXPECT_EQ(fromUser(installation.run(true)), std::vector<std::string>{});
+
+  // Dialog history written into the real hive, one extension kept.
+  platform::Registry& registry = installation.target().registry();
+  const std::string key = std::string("\\") + kVibranium + kOpenSave;
+  const std::map<std::string, std::vector<std::string>> history = {
+      {"txt", {"MRUList", "a", "b", "c"}}, {"jpg", {"MRUList", "a"}}, {"kept", {"MRUList", "a", "b"}}};
+  for (const auto& [extension, names] : history)
+    for (const std::string& name : names)
+      registry.setValue(RegRoot::Users, key + "\\" + extension,
+                        {name, platform::REG_SZ_T, platform::regStringData("C:\\Users\\vibranium\\" + name)}, RegView::View32);
+  registry.flush();
+  const std::vector<std::string> before = reglookup(hive);
+  ASSERT_FALSE(before.empty());
+
+  // The count is what reglookup shows: each list's values but its order.
+  int files = 0;
+  for (const char* extension : {"txt", "jpg"}) {
+    const auto rows = reglookup(hive, std::string(kLookupOpenSave) + "/" + extension);
+    files += static_cast<int>(std::count_if(rows.begin(), rows.end(), [](const std::string& row) {
+               return row.find(",KEY,") == std::string::npos;
+             })) - 1;
+  }
+  ASSERT_EQ(files, 4);
+  installation.reopen();
+  const auto found = fromUser(installation.run(false, {{}, {"kept"}}));
+  ASSERT_EQ(found, std::vector<std::string>{"Common Dialogs | " + userHive + kOpenSave + "\\ | key |  (" + std::to_string(files) + " files)"});
+
+  // The fix takes exactly the counted lists, and the hive read back by
+  // reglookup differs from before in nothing else.
+  TMyScanResult* track = nullptr;
+  for (int i = 0; i < installation.results.Count(); ++i)
+    if (installation.results.Items(i).FProduct == "Common Dialogs") track = &installation.results.Items(i);
+  ASSERT_NE(track, nullptr);
+  fix::TFixManager fixer({installation.target(), nullptr});
+  fixer.SetKeepLists({"kept"}, {});
+  track->FChecked = true;
+  ASSERT_TRUE(fixer.FixItem(track, false, false)) << testing::PrintToString(fixer.TakeProblems());
+  installation.target().registry().flush();
+  std::vector<std::string> removed;
+  const std::vector<std::string> after = reglookup(hive);
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(removed));
+  std::vector<std::string> expected;
+  for (const char* extension : {"jpg", "txt"}) {
+    const std::string list = std::string(kLookupOpenSave) + "/" + extension;
+    expected.push_back(list + ",KEY,");
+    for (const std::string& name : history.at(extension))
+      expected.push_back(list + "/" + name + ",SZ,C:\\Users\\vibranium\\" + name);
+  }
+  std::sort(removed.begin(), removed.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(removed, expected);
+  EXPECT_EQ(after.size(), before.size() - expected.size());
+}
+
 }  // namespace
 }  // namespace kv::scan
