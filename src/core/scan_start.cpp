@@ -48,6 +48,8 @@ scan::ScanEvents sessionEvents(Session& s, ScanObserver observer) {
     sets.maximum = selection.checks;
     sets.spywareFiles = selection.spywareFiles;
     sets.usageTrackFiles = selection.usageTrackFiles;
+    sets.builtInSpyware = selection.spywareGroup;
+    sets.builtInUsageTracks = selection.usageTrackGroup;
   };
   events.OnAcceptResult = [&s](scan::TMyScanResult& item, bool& accept) {
     accept = s.resultsTree.Accepts(item, s.exclusions[rules::ExclusionFile::Single]);

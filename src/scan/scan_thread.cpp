@@ -275,8 +275,9 @@ void TScanThread::spywarePhase(const FileSetsForScan& sets) {
     log_.write("##### checking bots #####");
     raise(events_.OnPhase, kPhaseSpyware);
     const auto advance = [this](int n) { AdvanceProgress(n); };
-    builtInGroup(config::Message("Internal1"),
-                 [&] { runBuiltInSpywareGroup(*context_, builtInFolders(*setup_.target), advance); });
+    if (sets.builtInSpyware)
+      builtInGroup(config::Message("Internal1"),
+                   [&] { runBuiltInSpywareGroup(*context_, builtInFolders(*setup_.target), advance); });
     if (stop_) return;
     rules::TParseParams collectors;
     ruleFiles(sets.spywareFiles, rules::RuleFileGroup::Spyware, &collectors);
@@ -298,10 +299,11 @@ void TScanThread::usageTrackPhase(const FileSetsForScan& sets) {
     status(kStatusMain, config::Message("Progress3"));
     log_.write("##### checking usage tracking #####");
     raise(events_.OnPhase, kPhaseUsageTracks);
-    builtInGroup(config::Message("Internal3"), [&] {
-      runBuiltInUsageTrackGroup(*context_, {setup_.programFolder, setup_.fileExtensionExclusions},
-                                [this](int n) { AdvanceProgress(n); });
-    });
+    if (sets.builtInUsageTracks)
+      builtInGroup(config::Message("Internal3"), [&] {
+        runBuiltInUsageTrackGroup(*context_, {setup_.programFolder, setup_.fileExtensionExclusions},
+                                  [this](int n) { AdvanceProgress(n); });
+      });
     if (stop_) return;
     ruleFiles(sets.usageTrackFiles, rules::RuleFileGroup::UsageTracks, nullptr);
     if (stop_) return;

@@ -58,6 +58,9 @@ struct FileSetsForScan {
   int maximum = 0;
   std::vector<std::filesystem::path> usageTrackFiles;
   std::vector<std::filesystem::path> spywareFiles;
+  // Whether the built-in check groups run.
+  bool builtInSpyware = true;
+  bool builtInUsageTracks = true;
 };
 
 // Each runs on the main thread while the scan waits; a missing one is skipped.
