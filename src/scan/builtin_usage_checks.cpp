@@ -1,5 +1,6 @@
 // The built-in usage-track group: the file dialogs' history, an office
 // suite's recent files and the logs "Includes\Logs.uts" lists.
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
