@@ -144,6 +144,7 @@ TEST(BuiltInChecksTest, StubFilesAndPlacesThatCouldHarmTheTargetGiveNoResult) {
     const char* what;
     std::function<void(const fs::path& drive)> change;
     const char* gone;
+    const char* comes = nullptr;  // a line that must be there instead
   };
   const auto setFile = [](const char* path, std::size_t size) {
     return [=](const fs::path& drive) { std::ofstream(drive / path, std::ios::binary) << std::string(size, 'x'); };
@@ -156,6 +157,8 @@ TEST(BuiltInChecksTest, StubFilesAndPlacesThatCouldHarmTheTargetGiveNoResult) {
   };
   const Case cases[] = {
       {"data.xml of the stub's size", setFile("Program Files/FTP Works/data/data.xml", 402), "data.xml"},
+      {"default.gif of another size: data, not an advertisement", setFile("Program Files/FTP Works/data/default.gif", 10),
+       "default.gif | file", "default.gif | replace"},
       {"dap.gif of the stub's size", setFile("Program Files/DAP/dap.gif", 252), "dap.gif"},
       {"an Ads folder with subfolders only",
        [](const fs::path& drive) {
@@ -173,6 +176,10 @@ TEST(BuiltInChecksTest, StubFilesAndPlacesThatCouldHarmTheTargetGiveNoResult) {
     const auto lines = installation.run(true);
     EXPECT_FALSE(lines.empty());
     for (const std::string& line : lines) EXPECT_EQ(line.find(c.gone), std::string::npos) << line;
+    if (c.comes) {
+      EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                              [&](const std::string& line) { return line.find(c.comes) != std::string::npos; }));
+    }
     EXPECT_EQ(installation.progress, 29);
   }
 }
