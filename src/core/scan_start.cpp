@@ -48,6 +48,8 @@ scan::ScanEvents sessionEvents(Session& s, ScanObserver observer) {
     sets.maximum = selection.checks;
     sets.spywareFiles = selection.spywareFiles;
     sets.usageTrackFiles = selection.usageTrackFiles;
+    sets.builtInSpyware = selection.spywareGroup;
+    sets.builtInUsageTracks = selection.usageTrackGroup;
   };
   events.OnAcceptResult = [&s](scan::TMyScanResult& item, bool& accept) {
     accept = s.resultsTree.Accepts(item, s.exclusions[rules::ExclusionFile::Single]);
@@ -112,6 +114,7 @@ std::optional<ScanRefusal> startScan(Session& s, ScanObserver observer) {
   // user's excluded products.
   setup.excludedProducts = s.mode.SingleProductScan ? s.excludedProducts : s.exclusions[rules::ExclusionFile::Bots];
   setup.cookieExclusions = s.exclusions[rules::ExclusionFile::Cookies];
+  setup.fileExtensionExclusions = s.exclusions[rules::ExclusionFile::FileExt];
   setup.allHives = s.allHives;
   setup.exportParameters = {config::kProgramTitle, config::kProgramVersion, "", std::string(rules::kBuildDate),
                             s.programFolder};

@@ -76,6 +76,9 @@ Readiness TFixManager::trackFileThere(TMyScanResult& item) {
 
 Readiness TFixManager::trackFolderThere(TMyScanResult& item) {
   if (item.FPath.empty()) return Readiness::refuse("the result names no folder");
+  // Cleaning a drive root would empty the whole drive.
+  if (const auto win = platform::WinPath::parse(item.FPath); win && win->isRoot())
+    return Readiness::refuse(item.FPath + " is a drive root: nothing is cleaned there");
   // A track folder that is not there has nothing to clean.
   if (platform::FileOps(removal_.target.drives()).state(withBackslash(item.FPath)) != platform::PathState::Exists)
     return Readiness::passOver();

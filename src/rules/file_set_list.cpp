@@ -129,6 +129,8 @@ ScanSelection FileSetList::selection() const {
     if (!set.checked) continue;
     selection.checks += set.checks;
     selection.estimate += set.duration;
+    if (set.kind == FileSetKind::SpywareGroup) selection.spywareGroup = true;
+    if (set.kind == FileSetKind::UsageTrackGroup) selection.usageTrackGroup = true;
     if (!set.item || !isExistingFile(set.item->Filename)) continue;
     auto& files = set.kind == FileSetKind::SpywareFile ? selection.spywareFiles : selection.usageTrackFiles;
     files.push_back(set.item->Filename);

@@ -46,6 +46,9 @@ struct ScanSelection {
   double estimate = 0;                                 // days
   std::vector<std::filesystem::path> spywareFiles;     // existing ".tvi" files
   std::vector<std::filesystem::path> usageTrackFiles;  // existing ".uti" files
+  // Whether the built-in groups are checked.
+  bool spywareGroup = false;
+  bool usageTrackGroup = false;
 };
 
 class FileSetList {

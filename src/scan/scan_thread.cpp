@@ -17,6 +17,7 @@
 #include "rules/rule_file_processor.h"
 #include "rules/target_facts.h"
 #include "scan/browser_checks.h"
+#include "scan/builtin_checks.h"
 #include "scan/com_passes.h"
 #include "scan/download_pass.h"
 #include "scan/evaluator_families.h"
@@ -273,10 +274,14 @@ void TScanThread::spywarePhase(const FileSetsForScan& sets) {
     status(kStatusMain, config::Message("Progress1"));
     log_.write("##### checking bots #####");
     raise(events_.OnPhase, kPhaseSpyware);
+    const auto advance = [this](int n) { AdvanceProgress(n); };
+    if (sets.builtInSpyware)
+      builtInGroup(config::Message("Internal1"),
+                   [&] { runBuiltInSpywareGroup(*context_, builtInFolders(*setup_.target), advance); });
+    if (stop_) return;
     rules::TParseParams collectors;
     ruleFiles(sets.spywareFiles, rules::RuleFileGroup::Spyware, &collectors);
     if (stop_) return;
-    const auto advance = [this](int n) { AdvanceProgress(n); };
     runComPasses(*context_, systemState_, collectors, advance,
                  [this](const std::string& text) { status(kStatusSecondary, text); });
     if (stop_) return;
@@ -294,12 +299,28 @@ void TScanThread::usageTrackPhase(const FileSetsForScan& sets) {
     status(kStatusMain, config::Message("Progress3"));
     log_.write("##### checking usage tracking #####");
     raise(events_.OnPhase, kPhaseUsageTracks);
+    if (sets.builtInUsageTracks)
+      builtInGroup(config::Message("Internal3"), [&] {
+        runBuiltInUsageTrackGroup(*context_, {setup_.programFolder, setup_.fileExtensionExclusions},
+                                  [this](int n) { AdvanceProgress(n); });
+      });
+    if (stop_) return;
     ruleFiles(sets.usageTrackFiles, rules::RuleFileGroup::UsageTracks, nullptr);
     if (stop_) return;
     browserCheck(false);
   } catch (const std::exception& e) {
     AddStatusResult(config::Message("ScanSearchException"), currentProduct_ + " (" + e.what() + ")", srsError);
   }
+}
+
+void TScanThread::builtInGroup(const std::string& caption, const std::function<void()>& checks) {
+  currentFileset_ = caption;
+  currentProduct_ = caption;
+  const auto started = std::chrono::steady_clock::now();
+  checks();
+  if (!stop_)
+    raise(events_.OnFileDuration, caption,
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / kSecondsPerDay);
 }
 
 void TScanThread::ruleFiles(const std::vector<fs::path>& files, rules::RuleFileGroup group,

@@ -58,6 +58,9 @@ struct FileSetsForScan {
   int maximum = 0;
   std::vector<std::filesystem::path> usageTrackFiles;
   std::vector<std::filesystem::path> spywareFiles;
+  // Whether the built-in check groups run.
+  bool builtInSpyware = true;
+  bool builtInUsageTracks = true;
 };
 
 // Each runs on the main thread while the scan waits; a missing one is skipped.
@@ -97,6 +100,8 @@ struct ScanSetup {
   std::vector<std::string> downloadFolders;
   // Cookies the usage tracks leave alone (Host + Path + Name).
   std::vector<std::string> cookieExclusions;
+  // File dialog history the usage tracks leave alone ("Excludes\FileExt.tve").
+  std::vector<std::string> fileExtensionExclusions;
 };
 
 class TScanThread : private rules::RuleScanHost {
@@ -146,6 +151,9 @@ class TScanThread : private rules::RuleScanHost {
   void loadAdvancedCheck();
   void servicesCheck();
   void browserCheck(bool tracking);
+  // Runs a group of built-in checks as the file set `caption` and reports
+  // its duration under that caption.
+  void builtInGroup(const std::string& caption, const std::function<void()>& checks);
   void normalEnd();
   void abortEnd();
   void raiseFinished();

@@ -8,6 +8,7 @@
 #include "rules/build_checks.h"
 #include "rules/list_file.h"
 #include "scan/report_file_list.h"
+#include "tools/process_list.h"
 #include "tools/registry_places.h"
 #include "tools/system_information.h"
 
@@ -125,9 +126,7 @@ std::vector<std::string> ComposeSystemReport(TargetFiles& files, ReportLists& li
     composer.section(lists.helpers.DPFs().LogListHeader(), [&] { return lists.helpers.DPFs().ReportLines(files, skip, false); });
   // Offline nothing runs: the section says so rather than look empty.
   if (sections.processes)
-    composer.section("Process list", [] {
-      return std::vector<std::string>{"(none: the installation is not running, it was read from its disk)"};
-    });
+    composer.section("Process list", [] { return ProcessListLines(); });
   if (sections.browserPages)
     composer.section("Browser start & search pages list", [&] {
       return BrowserPageLines(target, sources.programFolder / "Includes" / "Browserpages.tvs");

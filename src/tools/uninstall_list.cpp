@@ -45,13 +45,18 @@ void readFields(TUninstallItem& item, const KeyValues& values) {
 
 }  // namespace
 
+std::string TUninstallItem::IconFile(const TargetFiles& files) const {
+  return !DisplayIcon.empty() && files.fileExists(DisplayIcon) ? DisplayIcon : std::string();
+}
+
 void TUninstallItem::SnapshotFields(std::vector<std::string>& out) const {
-  out.insert(out.end(), {Prefix + Key, DisplayNameText, DisplayVersion, UninstallString});
+  out.insert(out.end(), {(User.empty() ? Prefix : User + "\\") + Key, DisplayNameText, DisplayVersion, UninstallString});
 }
 
 void TUninstallItem::ReportLines(std::vector<std::string>& out, TargetFiles&) const {
   out.push_back(DisplayNameText + " " + DisplayVersion + " (" + Key + ")" +
-                (ViewMark == "32-bit" ? " (32-bit)" : "") + (Prefix.empty() ? "" : " [" + Prefix + "]"));
+                (ViewMark == "32-bit" ? " (32-bit)" : "") + (Prefix.empty() ? "" : " [" + Prefix + "]") +
+                (User.empty() ? "" : " [user " + User + "]"));
   addNumber(out, "         version: ", Version);
   addNumber(out, " version (major): ", VersionMajor);
   addNumber(out, " version (minor): ", VersionMinor);
@@ -76,20 +81,34 @@ std::size_t TUninstallList::Refresh() {
   const platform::WindowsTarget& target = files_.target();
   const platform::Registry& registry = target.registry();
   ItemFileResolver resolver(files_);
-  for (const KeyPlace& place : keyPlaces(target, scopeOf(target), false, kUninstall)) {
-    const scan::RegistryLocation& at = place.location;
-    const std::string prefix = at.keyPath.substr(1, at.keyPath.size() - kUninstall.size() - 1);
-    for (const std::string& key : registry.subkeys(at.root, at.keyPath, at.view)) {
-      auto item = std::make_unique<TUninstallItem>();
-      readFields(*item, KeyValues(registry.values(at.root, at.keyPath + "\\" + key, at.view)));
-      item->Key = key;
-      item->Prefix = prefix;
-      item->ViewMark = place.viewMark;
-      if (!item->UninstallString.empty()) item->Filename = resolver.CommandLineFile(item->UninstallString);
-      AddItem(std::move(item));
+  const scan::RegistryScope scope = scopeOf(target);
+  for (const bool user : {false, true}) {
+    for (const KeyPlace& place : keyPlaces(target, scope, user, kUninstall)) {
+      const scan::RegistryLocation& at = place.location;
+      const std::string prefix = user ? std::string() : at.keyPath.substr(1, at.keyPath.size() - kUninstall.size() - 1);
+      for (const std::string& key : registry.subkeys(at.root, at.keyPath, at.view)) {
+        auto item = std::make_unique<TUninstallItem>();
+        item->Place = {at.root, at.keyPath + "\\" + key, at.view};
+        readFields(*item, KeyValues(registry.values(at.root, item->Place.key, at.view)));
+        item->Key = key;
+        item->Prefix = prefix;
+        item->User = place.user;
+        item->ViewMark = place.viewMark;
+        if (!item->UninstallString.empty()) item->Filename = resolver.CommandLineFile(item->UninstallString);
+        AddItem(std::move(item));
+      }
     }
   }
   return Count();
+}
+
+ToolChange TUninstallList::Delete(std::size_t index, platform::WindowsTarget& target, const ToolBackups& backups) {
+  const TUninstallItem& item = (*this)[index];
+  if (item.Key.empty()) return ToolChange::Refused("the entry names no key; nothing was deleted");
+  RegistryEdit change(target, backups, "Uninstall entry " + (item.DisplayNameText.empty() ? item.Key : item.DisplayNameText));
+  ToolChange result = change.DeleteKey(item.Place, "Uninstall entry");
+  if (result.done) RemoveItem(index);
+  return result;
 }
 
 }  // namespace kv::tools

@@ -27,6 +27,7 @@
 #include "ui/hosts_page.h"
 #include "ui/immunize_page.h"
 #include "ui/page_purposes.h"
+#include "ui/process_list_page.h"
 #include "ui/product_exclusions_page.h"
 #include "ui/recovery_page.h"
 #include "ui/report_page.h"
@@ -37,6 +38,7 @@
 #include "ui/startup_page.h"
 #include "ui/statistics_page.h"
 #include "ui/text_page.h"
+#include "ui/uninstall_page.h"
 
 namespace kv::ui {
 
@@ -110,10 +112,10 @@ const std::vector<NavigationEntry>& navigationTable() {
       {kSectionTools, "aToolsBrowserPages", "Browser &pages", "tabToolsBrowserPages", kPending},
       {kSectionTools, "aToolsIETweaks", "&IE tweaks", "tabToolsIETweaks", kPending},
       {kSectionTools, "aToolsHosts", "Hos&ts file", "tabToolsHosts", page<THostsPage>()},
-      {kSectionTools, "aToolsProcessList", "Pro&cess list", "tabToolsProcesses", kPending},
+      {kSectionTools, "aToolsProcessList", "Pro&cess list", "tabToolsProcesses", page<TProcessListPage>()},
       {kSectionTools, "aToolsSystemInternals", "System &internals", "tabToolsSystemInternals", kPending},
       {kSectionTools, "aToolsRun", "System &startup", "tabToolsStartup", page<TStartupPage>()},
-      {kSectionTools, "aToolsUninstall", "&Uninstall info", "tabToolsUninstall", kPending},
+      {kSectionTools, "aToolsUninstall", "&Uninstall info", "tabToolsUninstall", page<TUninstallPage>()},
       {kSectionTools, "aToolsWinsock", "&Winsock LSPs", "tabToolsWinsock", page<TWinsockPage>()},
       {kSectionInfo, "aInfoLicense", "&License", "tabLicense", text("tabLicense", kLicense)},
       {kSectionInfo, "aInfoCredits", "&Credits", "tabCredits", text("tabCredits", kCredits)},

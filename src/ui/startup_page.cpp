@@ -63,12 +63,7 @@ void TStartupPage::readLists() {
   list_ = std::make_unique<tools::TStartupList>(files());
   list_->StoreEmptyData = false;
   list_->Refresh();
-  snapshot_ = tools::SnapshotComparison();
-  try {
-    snapshot_ = tools::OpenSnapshot(*list_, snapshotFile());
-  } catch (const std::exception& e) {
-    tellNotSaved(e);
-  }
+  snapshot_ = compareWithSnapshot(*list_, snapshotFile());
 }
 
 void TStartupPage::fillRows() {
@@ -162,12 +157,7 @@ void TStartupPage::changeCommand() {
 
 void TStartupPage::createSnapshot() {
   if (!list_) refresh();
-  try {
-    tools::SaveSnapshot(*list_, snapshotFile());
-  } catch (const std::exception& e) {
-    tellNotSaved(e);
-  }
-  refresh();
+  saveSnapshot(*list_, snapshotFile());
 }
 
 }  // namespace kv::ui

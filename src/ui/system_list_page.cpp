@@ -65,6 +65,25 @@ void SystemListPage::tellNotSaved(const std::exception& e) {
   core::asker(session_).tell(config::Message("WarningMissingRights") + "\n" + e.what(), core::Severity::Error);
 }
 
+tools::SnapshotComparison SystemListPage::compareWithSnapshot(const tools::TSystemLogCollection& list,
+                                                             const std::filesystem::path& file) {
+  try {
+    return tools::OpenSnapshot(list, file);
+  } catch (const std::exception& e) {
+    tellNotSaved(e);
+  }
+  return {};
+}
+
+void SystemListPage::saveSnapshot(const tools::TSystemLogCollection& list, const std::filesystem::path& file) {
+  try {
+    tools::SaveSnapshot(list, file);
+  } catch (const std::exception& e) {
+    tellNotSaved(e);
+  }
+  refresh();
+}
+
 void SystemListPage::exportToFile() {
   const core::FileQuestion question{objectName().toStdString() + "Export", "Export...", core::FileChoice::Save,
                                     config::Message("StrFilterText") + " (*.txt)",

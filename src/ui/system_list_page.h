@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/snapshot_file.h"
 #include "tools/target_files.h"
 #include "ui/page.h"
 
@@ -38,6 +39,13 @@ class SystemListPage : public Page {
   virtual std::vector<std::string> reportLines() = 0;
   // Tells the user, with the reason, that a file could not be written.
   void tellNotSaved(const std::exception& e);
+  // What `list` is compared with: its saved snapshot at `file`, taken now
+  // when there is none. A file that cannot be read or written is told, and
+  // nothing counts as new then.
+  tools::SnapshotComparison compareWithSnapshot(const tools::TSystemLogCollection& list,
+                                                const std::filesystem::path& file);
+  // "Create snapshot": saves the snapshot of `list` and shows the list anew.
+  void saveSnapshot(const tools::TSystemLogCollection& list, const std::filesystem::path& file);
 
  private:
   void exportToFile();

@@ -293,6 +293,7 @@ TEST(FixTrackItem, MissingThingsAndShreddingWithoutTheToolsComponent) {
   const Case cases[] = {
       {"missing folder", trackItem(fileItem(scan::ftDirectory, "C:\\Users\\Ann\\Nowhere\\", "")), false, true, scan::srsNone},
       {"no folder named", trackItem(fileItem(scan::ftDirectory, "", "")), false, false, scan::srsError},
+      {"drive root", trackItem(fileItem(scan::ftDirectory, "C:\\", "")), false, false, scan::srsError},
       {"shredding needs the component", trackItem(fileItem(scan::ftDirectory, "C:\\Users\\Ann\\Recent\\", "")), true,
        false, scan::srsError},
       {"missing file", trackItem(fileItem(scan::ftFile, "C:\\Users\\Ann\\", "gone.txt")), false, false, scan::srsError},

@@ -196,6 +196,12 @@ TEST_F(FileSetTest, HandsTheCheckedSetsToTheScan) {
   EXPECT_EQ(selection.spywareFiles,
             (std::vector<std::filesystem::path>{kFolder / "Extra.tvi", kFolder / "Tarvexs.tvi"}));
   EXPECT_EQ(selection.usageTrackFiles, std::vector<std::filesystem::path>{kFolder / "Tracks.uti"});
+  EXPECT_TRUE(selection.spywareGroup);
+  EXPECT_TRUE(selection.usageTrackGroup);
+  // An unchecked built-in group is not run.
+  sets.setChecked(3, false, [](const std::string&) { return true; });
+  EXPECT_TRUE(sets.selection().spywareGroup);
+  EXPECT_FALSE(sets.selection().usageTrackGroup);
 }
 
 TEST(FileSetDuration, IsShownAsMinutesAndSeconds) {

@@ -149,6 +149,34 @@ TEST_F(ScanThreadTest, NothingFoundGivesTheAllClearOfEachGroup) {
   EXPECT_EQ(finished_, 1);
 }
 
+// Each built-in group runs at the start of its phase when the file-set list
+// has it checked, makes its progress and is timed under its caption.
+TEST_F(ScanThreadTest, TheBuiltInGroupsRunOnlyWhenChecked) {
+  ruleFile("Services.tvs", "");
+  std::vector<std::string> timed;
+  events_.OnFileDuration = [&](const std::string& fileSet, double) { timed.push_back(fileSet); };
+  const auto run = [&](bool spyware, bool tracks) {
+    const auto sets = events_.OnGetFileSets;
+    events_.OnGetFileSets = [=](FileSetsForScan& chosen) {
+      sets(chosen);
+      chosen.builtInSpyware = spyware;
+      chosen.builtInUsageTracks = tracks;
+    };
+    timed.clear();
+    auto thread = scan();
+    thread->Start();
+    thread->WaitFor();
+    events_.OnGetFileSets = sets;
+  };
+  run(true, true);
+  EXPECT_EQ(timed, (std::vector<std::string>{config::Message("Internal1"), config::Message("Internal3")}));
+  EXPECT_GE(position_, 29 + 3);
+  run(false, true);
+  EXPECT_EQ(timed, std::vector<std::string>{config::Message("Internal3")});
+  run(true, false);
+  EXPECT_EQ(timed, std::vector<std::string>{config::Message("Internal1")});
+}
+
 // A rule file that cannot be read found nothing: its group is not called
 // clear, the results and the check log name the file and why, and the
 // window hears of it.

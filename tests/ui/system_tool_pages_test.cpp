@@ -1,7 +1,8 @@
 // The system tool pages of the window over the demo installation: the
 // startup list with its colours, new entries and changes and its two
-// dialogs, the helper and control lists, the report page and the problem
-// report page; a picture of each page as driven.
+// dialogs, the helper and control lists, the process and uninstall lists,
+// the report page and the problem report page; a picture of each page as
+// driven.
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -27,6 +28,7 @@
 #include "ui/hosts_page.h"
 #include "ui/report_page.h"
 #include "ui/startup_page.h"
+#include "ui/uninstall_page.h"
 #include "window_fixture.h"
 
 namespace kv::test {
@@ -37,6 +39,9 @@ using platform::RegRoot;
 using platform::RegView;
 
 constexpr const char* kRun32 = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+constexpr const char* kUninstall = "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+// The demo's one Uninstall entry as its row shows it while not selected.
+const QString kFunBarRow = QStringLiteral("FunBar Toolbar\nC:\\Program Files (x86)\\FunBar\\funbar.exe /uninstall");
 
 // Reading a file for its digest may move its last access time on: two
 // reports made one after the other differ only there.
@@ -520,6 +525,95 @@ TEST_F(SystemToolPagesTest, HostsPageAddsTheListOnceRemovesEntriesAndRestoresACo
   EXPECT_EQ(page.backupMenu().actions().size(), copiesBefore);
   EXPECT_FALSE(fs::exists(etc / "hosts.20090310-120000.backup"));
   EXPECT_TRUE(asker_->told.empty()) << asker_->told.front();
+}
+
+TEST_F(SystemToolPagesTest, TheProcessListSaysTheTargetIsNotRunningAndOffersNothingToEnd) {
+  ui::Page& page = show("tabToolsProcesses");
+  const auto* notice = page.findChild<QLabel*>("lblNotRunning");
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->isVisible());
+  EXPECT_TRUE(notice->text().contains(QStringLiteral("not running")));
+  EXPECT_EQ(page.findChild<QTreeWidget*>("lvToolsProcesses")->topLevelItemCount(), 0);
+  for (QAction* action : page.toolBar()->actions()) {
+    EXPECT_FALSE(action->text().contains(QStringLiteral("Kill"), Qt::CaseInsensitive)) << action->text().toStdString();
+    EXPECT_FALSE(action->text().contains(QStringLiteral("Resolve"), Qt::CaseInsensitive));
+  }
+  picture("tabToolsProcesses-driven");
+
+  const fs::path saved = dir_.path() / "processes.txt";
+  asker_->answerFile("tabToolsProcessesExport", saved);
+  trigger("tabToolsProcessesExport");
+  std::ifstream in(saved, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("(none: the installation is not running, it was read from its disk)\r\n"), std::string::npos)
+      << text;
+}
+
+TEST_F(SystemToolPagesTest, UninstallEntriesOfMachineAndUserAreShownNewOnesBoldAndDeletedWithABackup) {
+  const platform::UserProfile* user = session().target->currentUser();
+  ASSERT_NE(user, nullptr);
+  const std::string userKeyPath = "\\" + user->sid + kUninstall;
+  auto& page = show<ui::TUninstallPage>("tabToolsUninstall");
+  QTreeWidget& list = listOf(page, "lvToolsUninstall");
+  // The first visit takes the snapshot: nothing is new yet.
+  EXPECT_TRUE(fs::exists(page.snapshotFile()));
+  QTreeWidgetItem* funbar = row(list, 0, kFunBarRow);
+  ASSERT_NE(funbar, nullptr);
+  EXPECT_FALSE(funbar->font(0).bold());
+
+  platform::Registry& registry = session().target->registry();
+  registry.setValue(RegRoot::Users, userKeyPath + "\\UserApp",
+                    {"DisplayName", platform::REG_SZ_T, platform::regStringData("User App")}, RegView::View32);
+  registry.setValue(RegRoot::Users, userKeyPath + "\\UserApp",
+                    {"DisplayVersion", platform::REG_SZ_T, platform::regStringData("9.1")}, RegView::View32);
+  trigger("tabToolsUninstallRefresh");
+  QTreeWidgetItem* userApp = row(list, 0, QStringLiteral("User App\n"));
+  ASSERT_NE(userApp, nullptr);
+  EXPECT_EQ(userApp->text(1), QStringLiteral("9.1"));
+  EXPECT_TRUE(userApp->font(0).bold());
+  EXPECT_TRUE(userApp->toolTip(0).startsWith(QStringLiteral("User App 9.1 (UserApp) [user S-1-5-")));
+
+  // The selected entry shows its report lines instead.
+  list.setCurrentItem(userApp);
+  EXPECT_TRUE(userApp->text(0).startsWith(QStringLiteral("User App 9.1 (UserApp) [user ")));
+  list.setCurrentItem(row(list, 0, kFunBarRow));
+  EXPECT_EQ(userApp->text(0), QStringLiteral("User App\n"));
+  picture("tabToolsUninstall-driven");
+
+  // No keeps the entry; Yes deletes its key with a backup.
+  list.setCurrentItem(row(list, 0, QStringLiteral("User App\n")));
+  asker_->answer("ToolsUninstallDelete", core::Answer::No);
+  trigger("aToolsUninstallDelete");
+  EXPECT_TRUE(registry.keyExists(RegRoot::Users, userKeyPath + "\\UserApp", RegView::View32));
+  asker_->answer("ToolsUninstallDelete", core::Answer::Yes);
+  trigger("aToolsUninstallDelete");
+  EXPECT_FALSE(registry.keyExists(RegRoot::Users, userKeyPath + "\\UserApp", RegView::View32));
+  EXPECT_EQ(row(list, 0, QStringLiteral("User App\n")), nullptr);
+  EXPECT_FALSE(fs::is_empty(session().backupFolder)) << "no backup of the deleted key";
+
+  // A key gone behind the list's back: the entry stays and the reason is told.
+  funbar = row(list, 0, kFunBarRow);
+  ASSERT_NE(funbar, nullptr);
+  list.setCurrentItem(funbar);
+  registry.deleteKey(RegRoot::LocalMachine, "\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\FunBar",
+                     RegView::View32);
+  const std::size_t told = asker_->told.size();
+  trigger("aToolsUninstallDelete");
+  // The list read again is empty then, which is told as well.
+  ASSERT_EQ(asker_->told.size(), told + 2);
+  EXPECT_NE(asker_->told[told].find("FunBar was not deleted: "), std::string::npos) << asker_->told[told];
+  EXPECT_NE(asker_->told[told].find("is no longer there"), std::string::npos) << asker_->told[told];
+  EXPECT_EQ(asker_->told.back(), config::Message("WarningMissingRights"));
+}
+
+TEST_F(SystemToolPagesTest, AnEmptyUninstallListTellsThatRightsMayBeMissing) {
+  platform::Registry& registry = session().target->registry();
+  for (const RegView view : {RegView::View32, RegView::View64})
+    for (const std::string& key : registry.subkeys(RegRoot::LocalMachine, kUninstall, view))
+      registry.deleteKey(RegRoot::LocalMachine, std::string(kUninstall) + "\\" + key, view);
+  show("tabToolsUninstall");
+  ASSERT_FALSE(asker_->told.empty());
+  EXPECT_EQ(asker_->told.back(), config::Message("WarningMissingRights"));
 }
 
 }  // namespace
