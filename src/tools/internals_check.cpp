@@ -113,15 +113,17 @@ void TSysInternals::checkHelpFiles() {
   const platform::Registry& registry = files_.target().registry();
   InternalsFiles lookup(files_, {});
   for (const char* key : kHelpKeys) {
-    const std::vector<platform::RegValue> values = registry.values(RegRoot::LocalMachine, key, RegView::View32);
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      const platform::RegValue& value = values[i];
-      progress(value.name, values.size(), i);
-      std::string folder = stringData(value);
-      if (!folder.ends_with('\\')) folder += '\\';
-      lookup.Begin();
-      if (lookup.Exists(folder + value.name) || lookup.Unknown()) continue;
-      found({InternalsCategory::HelpFile, RegRoot::LocalMachine, key, value.name, value.name, {}, RegView::View32, {}});
+    for (const RegView view : machineViews(key)) {
+      const std::vector<platform::RegValue> values = registry.values(RegRoot::LocalMachine, key, view);
+      for (std::size_t i = 0; i < values.size(); ++i) {
+        const platform::RegValue& value = values[i];
+        progress(value.name, values.size(), i);
+        std::string folder = stringData(value);
+        if (!folder.ends_with('\\')) folder += '\\';
+        lookup.Begin();
+        if (lookup.Exists(folder + value.name) || lookup.Unknown()) continue;
+        found({InternalsCategory::HelpFile, RegRoot::LocalMachine, key, value.name, value.name, {}, view, {}});
+      }
     }
   }
 }
@@ -168,17 +170,20 @@ void TSysInternals::checkRunEntries() {
   for (const RegRoot root : {RegRoot::LocalMachine, RegRoot::CurrentUser}) {
     InternalsFiles lookup(files_, root == RegRoot::CurrentUser ? registry.currentUser() : std::string());
     for (const char* key : kRunKeys) {
-      const std::vector<platform::RegValue> values = registry.values(root, key, RegView::View32);
-      for (std::size_t i = 0; i < values.size(); ++i) {
-        const platform::RegValue& value = values[i];
-        if (value.type != platform::REG_SZ_T) continue;
-        const std::string data = platform::regDataAsString(value.data);
-        if (data.empty()) continue;
-        progress(value.name, values.size(), i);
-        lookup.Begin();
-        const std::string file = lookup.CommandLineFile(data);
-        if (!file.empty() || lookup.Unknown()) continue;
-        found({InternalsCategory::RunFile, root, key, value.name, file, {}, RegView::View32, {}});
+      const auto views = root == RegRoot::LocalMachine ? machineViews(key) : std::vector<RegView>{RegView::Default};
+      for (const RegView view : views) {
+        const std::vector<platform::RegValue> values = registry.values(root, key, view);
+        for (std::size_t i = 0; i < values.size(); ++i) {
+          const platform::RegValue& value = values[i];
+          if (value.type != platform::REG_SZ_T) continue;
+          const std::string data = platform::regDataAsString(value.data);
+          if (data.empty()) continue;
+          progress(value.name, values.size(), i);
+          lookup.Begin();
+          const std::string file = lookup.CommandLineFile(data);
+          if (!file.empty() || lookup.Unknown()) continue;
+          found({InternalsCategory::RunFile, root, key, value.name, file, {}, view, {}});
+        }
       }
     }
   }
@@ -187,13 +192,15 @@ void TSysInternals::checkRunEntries() {
 void TSysInternals::checkSharedDlls() {
   const platform::Registry& registry = files_.target().registry();
   InternalsFiles lookup(files_, {});
-  const std::vector<platform::RegValue> values = registry.values(RegRoot::LocalMachine, kSharedDlls, RegView::View32);
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    const std::string& library = values[i].name;
-    progress(library, values.size(), i);
-    lookup.Begin();
-    if (lookup.Exists(library) || lookup.Unknown()) continue;
-    found({InternalsCategory::SharedDll, RegRoot::LocalMachine, kSharedDlls, library, library, {}, RegView::View32, {}});
+  for (const RegView view : machineViews(kSharedDlls)) {
+    const std::vector<platform::RegValue> values = registry.values(RegRoot::LocalMachine, kSharedDlls, view);
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      const std::string& library = values[i].name;
+      progress(library, values.size(), i);
+      lookup.Begin();
+      if (lookup.Exists(library) || lookup.Unknown()) continue;
+      found({InternalsCategory::SharedDll, RegRoot::LocalMachine, kSharedDlls, library, library, {}, view, {}});
+    }
   }
 }
 

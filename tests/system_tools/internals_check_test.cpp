@@ -108,6 +108,26 @@ TEST_F(InternalsCheckTest, ReportsEachMissingFileOnceInCategoryOrder) {
   EXPECT_NE(errors_[0].find("bad.lnk"), std::string::npos) << errors_[0];
 }
 
+TEST(InternalsCheck64Bit, EachViewIsReadOnceAndAKeyBothShowGivesOneEntry) {
+  ToolsInstallation inst("startuplist");
+  platform::Registry& registry = inst.target().registry();
+  const std::string appPaths = "\\Software\\Microsoft\\Windows\\CurrentVersion\\App Paths\\";
+  const auto text = [](const std::string& name, const std::string& data) {
+    return platform::RegValue{name, platform::REG_SZ_T, platform::regStringData(data)};
+  };
+  // Application paths are one key for both views; shared libraries are not.
+  registry.setValue(RegRoot::LocalMachine, appPaths + "native.exe", text("", "C:\\Gone\\native.exe"), RegView::View64);
+  registry.setValue(RegRoot::LocalMachine, appPaths + "wow.exe", text("", "C:\\Gone\\wow.exe"), RegView::View32);
+  registry.setValue(RegRoot::LocalMachine, kSharedDlls, text("C:\\Gone\\native.dll", ""), RegView::View64);
+  registry.setValue(RegRoot::LocalMachine, kSharedDlls, text("C:\\Gone\\wow.dll", ""), RegView::View32);
+  TSysInternals internals(inst.files());
+  std::vector<std::string> names;
+  for (const TSysInternalsSet& e : internals.Check())
+    if (e.fileText.starts_with("C:\\Gone\\")) names.push_back(e.entryName + (e.view == RegView::View64 ? " 64" : " 32"));
+  EXPECT_EQ(names, (std::vector<std::string>{"native.exe 32", "wow.exe 32", "C:\\Gone\\wow.dll 32",
+                                             "C:\\Gone\\native.dll 64"}));
+}
+
 TEST_F(InternalsCheckTest, ReportLinesAndExclusionKeyNameTheEntry) {
   const auto entries = check();
   const TSysInternalsSet& link = entryNamed(entries, "Common Desktop");
