@@ -182,6 +182,7 @@ int run(const fs::path& work) {
 
   const auto start = Clock::now();
   const platform::WindowsTarget target({systemDrive, {}, "", work / "hive copies", true});
+  const auto opened = Clock::now() - start;
   tools::TargetFiles targetFiles(target);
   tools::TSysInternals internals(targetFiles);
   const std::vector<tools::TSysInternalsSet> found = internals.Check();
@@ -194,8 +195,8 @@ int run(const fs::path& work) {
   std::printf("references       %d registry references, %d shortcuts, %zu files; hives %.1f MiB in all\n",
               kReferences, kShortcuts, files.files, static_cast<double>(hiveBytes) / (1 << 20));
   std::printf("check            %.3f s (%zu entries found, %zu of them in the base installation; target opened and\n"
-              "                 all six places read)\n",
-              seconds(check), found.size(), baseEntries);
+              "                 all six places read; the opening alone %.3f s)\n",
+              seconds(check), found.size(), baseEntries, seconds(opened));
   std::printf("find             %.3f s (every file of the same tree with its size, output discarded)\n",
               seconds(find));
   std::printf("reglookup        %.3f s (full dump of the %zu hives, output discarded)\n", seconds(reglookup),
