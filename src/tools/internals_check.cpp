@@ -47,6 +47,7 @@ InternalsRunGuard::InternalsRunGuard(bool& running) : running_(running) {
 std::vector<TSysInternalsSet> TSysInternals::Check() {
   const InternalsRunGuard guard(running_);
   found_.clear();
+  listed_ = std::make_unique<ListedFiles>(files_);
   const std::array<void (TSysInternals::*)(), kInternalsCategoryCount> checks{
       &TSysInternals::checkAppPaths,   &TSysInternals::checkHelpFiles,  &TSysInternals::checkDesktopLinks,
       &TSysInternals::checkRunEntries, &TSysInternals::checkSharedDlls, &TSysInternals::checkUninstall};
@@ -58,6 +59,7 @@ std::vector<TSysInternalsSet> TSysInternals::Check() {
       if (OnError) OnError(static_cast<InternalsCategory>(step), e.what());
     }
   }
+  listed_.reset();
   return std::move(found_);
 }
 
@@ -88,7 +90,7 @@ std::vector<RegView> TSysInternals::machineViews(std::string_view key) const {
 
 void TSysInternals::checkAppPaths() {
   const platform::Registry& registry = files_.target().registry();
-  InternalsFiles lookup(files_, {});
+  InternalsFiles lookup(files_, {}, listed_.get());
   for (const RegView view : machineViews(kAppPaths)) {
     const std::vector<std::string> apps = registry.subkeys(RegRoot::LocalMachine, kAppPaths, view);
     for (std::size_t i = 0; i < apps.size(); ++i) {
@@ -111,7 +113,7 @@ void TSysInternals::checkAppPaths() {
 
 void TSysInternals::checkHelpFiles() {
   const platform::Registry& registry = files_.target().registry();
-  InternalsFiles lookup(files_, {});
+  InternalsFiles lookup(files_, {}, listed_.get());
   for (const char* key : kHelpKeys) {
     for (const RegView view : machineViews(key)) {
       const std::vector<platform::RegValue> values = registry.values(RegRoot::LocalMachine, key, view);
@@ -141,7 +143,7 @@ void TSysInternals::checkDesktop(RegRoot root, const std::string& valueName) {
   if (!folder.ends_with('\\')) folder += '\\';
   const auto listing = files_.ops().list(folder);
   if (!listing) return;
-  InternalsFiles lookup(files_, {});
+  InternalsFiles lookup(files_, {}, listed_.get());
   const auto& entries = listing.value();
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const platform::FolderEntry& entry = entries[i];
@@ -168,7 +170,7 @@ void TSysInternals::checkDesktop(RegRoot root, const std::string& valueName) {
 void TSysInternals::checkRunEntries() {
   const platform::Registry& registry = files_.target().registry();
   for (const RegRoot root : {RegRoot::LocalMachine, RegRoot::CurrentUser}) {
-    InternalsFiles lookup(files_, root == RegRoot::CurrentUser ? registry.currentUser() : std::string());
+    InternalsFiles lookup(files_, root == RegRoot::CurrentUser ? registry.currentUser() : std::string(), listed_.get());
     for (const char* key : kRunKeys) {
       const auto views = root == RegRoot::LocalMachine ? machineViews(key) : std::vector<RegView>{RegView::Default};
       for (const RegView view : views) {
@@ -191,7 +193,7 @@ void TSysInternals::checkRunEntries() {
 
 void TSysInternals::checkSharedDlls() {
   const platform::Registry& registry = files_.target().registry();
-  InternalsFiles lookup(files_, {});
+  InternalsFiles lookup(files_, {}, listed_.get());
   for (const RegView view : machineViews(kSharedDlls)) {
     const std::vector<platform::RegValue> values = registry.values(RegRoot::LocalMachine, kSharedDlls, view);
     for (std::size_t i = 0; i < values.size(); ++i) {
@@ -206,7 +208,7 @@ void TSysInternals::checkSharedDlls() {
 
 void TSysInternals::checkUninstall() {
   const platform::Registry& registry = files_.target().registry();
-  InternalsFiles lookup(files_, {});
+  InternalsFiles lookup(files_, {}, listed_.get());
   for (const RegView view : machineViews(kUninstall)) {
     std::vector<std::string> products = registry.subkeys(RegRoot::LocalMachine, kUninstall, view);
     std::sort(products.begin(), products.end(),

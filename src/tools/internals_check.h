@@ -3,10 +3,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "tools/internals_entry.h"
+#include "tools/listed_files.h"
 #include "tools/target_files.h"
 
 namespace kv::tools {
@@ -68,6 +70,7 @@ class TSysInternals {
   std::vector<platform::RegView> machineViews(std::string_view key) const;
 
   TargetFiles& files_;
+  std::unique_ptr<ListedFiles> listed_;  // for one check: files change after it
   std::vector<TSysInternalsSet> found_;
   bool running_ = false;
 };

@@ -80,8 +80,9 @@ std::string RundllLibrary(std::string_view text) {
   return std::string(text.substr(0, text.find(',')));
 }
 
-InternalsFiles::InternalsFiles(const TargetFiles& files, std::string sid)
+InternalsFiles::InternalsFiles(const TargetFiles& files, std::string sid, ListedFiles* listed)
     : files_(files),
+      listed_(listed),
       sid_(std::move(sid)),
       windowsFolder_(withBackslash(files.target().systemRoot())),
       systemFolder_(windowsFolder_ + "System32\\") {
@@ -94,7 +95,7 @@ InternalsFiles::InternalsFiles(const TargetFiles& files, std::string sid)
 
 bool InternalsFiles::Exists(std::string_view text) {
   if (!isFullPath(text)) return false;
-  const PathState state = files_.fileState(text);
+  const PathState state = listed_ ? listed_->fileState(text) : files_.fileState(text);
   if (state == PathState::Unknown) unknown_ = true;
   return state == PathState::Exists;
 }

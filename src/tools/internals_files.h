@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tools/listed_files.h"
 #include "tools/target_files.h"
 
 namespace kv::tools {
@@ -15,7 +16,9 @@ namespace kv::tools {
 class InternalsFiles {
  public:
   // `sid`: whose environment expands variables (empty for the machine's).
-  InternalsFiles(const TargetFiles& files, std::string sid);
+  // `listed`, when given, answers for files from folder listings kept for
+  // the whole check.
+  InternalsFiles(const TargetFiles& files, std::string sid, ListedFiles* listed = nullptr);
 
   // Forgets the unknown paths met so far; call before each entry.
   void Begin() { unknown_ = false; }
@@ -46,6 +49,7 @@ class InternalsFiles {
 
  private:
   const TargetFiles& files_;
+  ListedFiles* listed_;
   std::string sid_;
   std::string windowsFolder_;
   std::string systemFolder_;

@@ -14,6 +14,7 @@
 #include "platform/shell_link.h"
 #include "tools/file_search.h"
 #include "tools/internals_repair.h"
+#include "tools/listed_files.h"
 #include "tools_installation.h"
 
 namespace kv::tools {
@@ -282,6 +283,31 @@ TEST_F(InternalsCheckTest, FolderSearchFindsEveryMatchAndNeverEntersALink) {
   EXPECT_EQ(found, (std::vector<std::string>{"C:\\Tree\\a\\Target.DLL", "C:\\Tree\\b\\deep\\target.dll"}));
   EXPECT_EQ(visited, (std::vector<std::string>{"C:\\Tree", "C:\\Tree\\a", "C:\\Tree\\b", "C:\\Tree\\b\\deep"}));
   EXPECT_TRUE(FindFilesNamed(inst_.files().ops(), "C:\\Missing", "target.dll").empty());
+}
+
+TEST_F(InternalsCheckTest, FolderListingsAnswerAsThePathMapperDoes) {
+  const fs::path drive = inst_.drive();
+  fs::create_directory_symlink(drive / "Apps", drive / "Linked");
+  fs::create_symlink(drive / "Apps" / "good.exe", drive / "Apps" / "alias.exe");
+  std::ofstream(drive / "Apps" / "Twin.exe") << "x";
+  std::ofstream(drive / "Apps" / "twin.exe") << "x";
+  std::ofstream(drive / "top.sys") << "x";
+  ListedFiles listed(inst_.files());
+  for (const char* path : {
+           "C:\\Apps\\good.exe",          // there
+           "c:\\APPS\\GOOD.EXE",          // there, in another case
+           "C:\\Apps",                      // a folder is no file
+           "C:\\Apps\\gone.exe",          // not there
+           "C:\\Gone\\gone.exe",          // nor its folder
+           "C:\\Apps\\good.exe\\x.dll", // a file on the way
+           "C:\\Linked\\good.exe",        // a link on the way is never followed
+           "C:\\Apps\\alias.exe",         // a link is the link itself
+           "C:\\Apps\\twin.exe",          // names that differ in case only
+           "C:\\Apps\\good.exe.",         // Windows trims the dot
+           "C:\\top.sys",                   // in the drive's root
+           "D:\\Far\\far.exe",            // on a drive this run does not map
+       })
+    EXPECT_EQ(listed.fileState(path), inst_.files().fileState(path)) << path;
 }
 
 }  // namespace
