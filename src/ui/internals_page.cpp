@@ -91,6 +91,9 @@ void TSystemInternalsPage::addRow(const TSysInternalsSet& entry) {
   row->setFlags(row->flags() | Qt::ItemIsUserCheckable);
   row->setCheckState(0, Qt::Checked);
   row->setData(0, kIndexRole, static_cast<qulonglong>(entries_.size()));
+  // A startup entry whose file could not be made out has no caption: the
+  // hint says where it is.
+  row->setToolTip(0, text(platform::rootLongName(entry.root) + entry.keyPath + entry.entryName));
   if (!entry.failure.empty()) row->setForeground(2, QBrush(Qt::red));
   entries_.push_back(entry);
   list_->addTopLevelItem(row);

@@ -107,6 +107,7 @@ TEST_F(InternalsPageTest, CheckListsTheEntriesAndTheDialogRepairsTheCheckedOnes)
   EXPECT_EQ(column(0), (QStringList{"C:\\Apps\\gone.exe", "unnamed.exe", "lost.hlp", "C:\\gone.exe (gone.lnk)", "", "",
                                     "C:\\Apps\\old.dll", "C:\\Apps\\Gone\\uninstall.exe /S"}));
   EXPECT_EQ(column(1)[3], "Broken link");
+  EXPECT_EQ(list().topLevelItem(4)->toolTip(0), "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run\\Lost");
   picture(window(), "tabToolsSystemInternals-checked");
 
   trigger("aToolsSystemInternalsDeSelectAll");
