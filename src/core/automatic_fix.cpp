@@ -34,7 +34,7 @@ fix::FixRunReport refusedForTheVolume(Session& s) {
   return report;
 }
 
-fix::FixRunReport fixCheckedItems(Session& s) {
+fix::FixRunReport fixCheckedItems(Session& s, const fix::FixProgress& progress) {
   if (!s.target->volumeRefusal().empty()) return refusedForTheVolume(s);
   fix::FixRunSettings settings = fix::FixRunSettings::Read(s.settings, s.mode.AutoFix, s.mode.TaskbarHide);
   settings.dataFolder = s.folders.data;
@@ -44,10 +44,13 @@ fix::FixRunReport fixCheckedItems(Session& s) {
   settings.createHostsBackups =
       config::TTweaks(*s.productKey, s.executable.filename().string()).TweakBool("CreateHostsBackups", true);
   s.fixManager->SetKeepLists(s.exclusions[rules::ExclusionFile::FileExt], s.exclusions[rules::ExclusionFile::Links]);
+  // A fix on a worker thread asks on the main thread.
   const fix::FixQuestion ask = [&s](std::string_view key) {
-    return s.asker->ask(messageQuestion(std::string(key), Buttons::YesNo, Answer::Yes)) == Answer::Yes;
+    Answer answer = Answer::Yes;
+    s.calls.run([&] { answer = s.asker->ask(messageQuestion(std::string(key), Buttons::YesNo, Answer::Yes)); });
+    return answer == Answer::Yes;
   };
-  return s.fixManager->RunFix(s.scanThread->Results(), s.resultsTree, settings, ask, s.statistics.get());
+  return s.fixManager->RunFix(s.scanThread->Results(), s.resultsTree, settings, ask, s.statistics.get(), progress);
 }
 
 void runAutomaticFix(Session& s) {

@@ -154,9 +154,12 @@ bool takeRescanAfterFix(Session& s);
 // --- Fixing ----------------------------------------------------------------
 
 // The fix run over the checked items of the last scan; its confirmation is
-// asked through the session's asker. Only after a scan was started and has
-// ended. Throws what the fix could not get past (an unreadable hive).
-fix::FixRunReport fixCheckedItems(Session& s);
+// asked through the session's asker, on the main thread. Only after a scan
+// was started and has ended. Throws what the fix could not get past (an
+// unreadable hive). On a worker thread the main thread must serve the
+// session's calls (serveScanCalls) until it returns, and must not read the
+// results meanwhile.
+fix::FixRunReport fixCheckedItems(Session& s, const fix::FixProgress& progress = {});
 
 // --- Restoring -------------------------------------------------------------
 

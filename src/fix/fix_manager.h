@@ -54,7 +54,8 @@ class TFixManager {
   // The whole fix over the checked items of `results`; see FixRunReport.
   // `statistics` may be null.
   FixRunReport RunFix(scan::TMyScanResultsList& results, scan::ResultsTree& tree, const FixRunSettings& settings,
-                      const FixQuestion& ask, const scan::ScanStatistics* statistics);
+                      const FixQuestion& ask, const scan::ScanStatistics* statistics,
+                      const FixProgress& progress = {});
 
   // Why items failed since the last call, and the files the target's
   // restart list now deletes; both are emptied.

@@ -63,7 +63,7 @@ std::vector<std::string> ProcessesToEnd(const scan::TMyScanResultsList& results)
 
 FixRunReport TFixManager::RunFix(scan::TMyScanResultsList& results, scan::ResultsTree& tree,
                                  const FixRunSettings& settings, const FixQuestion& ask,
-                                 const scan::ScanStatistics* statistics) {
+                                 const scan::ScanStatistics* statistics, const FixProgress& progress) {
   FixRunReport report;
   createHostsBackups_ = settings.createHostsBackups;
   if (!settings.serviceBackups.empty()) serviceBackups_ = settings.serviceBackups;
@@ -80,16 +80,27 @@ FixRunReport TFixManager::RunFix(scan::TMyScanResultsList& results, scan::Result
     return report;
   }
 
-  for (int i = 0; i < results.Count(); ++i)
-    if (results.Items(i).FStatus == scan::srsError) results.Items(i).FStatus = scan::srsNone;
+  // A failure of an earlier run is tried again; a status row's severity is
+  // its icon and stays.
+  for (int i = 0; i < results.Count(); ++i) {
+    scan::TMyScanResult& item = results.Items(i);
+    if (item.FStatus == scan::srsError && item.FFixType != scan::ftStatus) item.FStatus = scan::srsNone;
+  }
   tree.SyncCheckedToItems();
   // Only what the user chose to remove may lose its processes.
   for (const std::string& path : ProcessesToEnd(results)) TerminateFileProcesses(path);
 
+  int total = 0;
+  for (int i = 0; i < results.Count(); ++i) total += results.Items(i).FChecked ? 1 : 0;
+  int done = 0;
   std::vector<scan::TMyScanResult*> attempted;
   for (int i = 0; i < results.Count(); ++i) {
     scan::TMyScanResult& item = results.Items(i);
     if (!item.FChecked) continue;
+    if (progress.stop.stop_requested()) {
+      report.stopped = true;
+      break;
+    }
     const bool backup = item.FMainType == scan::mtTarvex          ? settings.createBackups
                         : item.FMainType == scan::mtUsageTracking ? settings.createTrackBackups
                                                                   : true;
@@ -99,6 +110,7 @@ FixRunReport TFixManager::RunFix(scan::TMyScanResultsList& results, scan::Result
     } catch (const std::exception& e) {
       report.problems.push_back("Unexpected error in fixing problems\r\n(" + std::string(e.what()) + ")");
     }
+    if (progress.advanced) progress.advanced(++done, total);
   }
 
   const bool browserBackups = settings.createBackups || settings.createTrackBackups;
@@ -106,9 +118,11 @@ FixRunReport TFixManager::RunFix(scan::TMyScanResultsList& results, scan::Result
                                [this, browserBackups](const browsers::TBrowserProfile& profile, const std::string& path) {
                                  return browserBackups ? backupBrowserStore(profile, path) : std::string();
                                }};
+  // Browser stores change together after the items; a stopped run leaves them.
   try {
-    for (std::string& fault : fixBrowserResults(removal_.target, results, browserSetup))
-      problems_.push_back(std::move(fault));
+    if (!report.stopped)
+      for (std::string& fault : fixBrowserResults(removal_.target, results, browserSetup))
+        problems_.push_back(std::move(fault));
   } catch (const std::exception& e) {
     report.problems.push_back("Unexpected error in fixing problems\r\n(" + std::string(e.what()) + ")");
   }

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,10 +39,20 @@ struct FixRunSettings {
 // Asks the message of that key as a Yes/No question; true is Yes.
 using FixQuestion = std::function<bool(std::string_view messageName)>;
 
+// What a fix run on a worker thread hears from and tells its caller. A stop
+// ends the run between two items: the finished ones stay fixed, backed up
+// and saved; the rest stay checked and unchanged.
+struct FixProgress {
+  std::stop_token stop;
+  // After each checked item, with the number of checked items; may be empty.
+  std::function<void(int done, int total)> advanced;
+};
+
 struct FixRunReport {
   int fixed = 0;
   int failed = 0;
   bool cancelled = false;  // the confirmation was answered No
+  bool stopped = false;    // the run was stopped before its last item
   // What the target's next start still has to do: the files its restart
   // list now deletes. Failed items are counted and named in `problems`.
   std::vector<std::string> leftForRestart;

@@ -27,6 +27,7 @@
 #include "ui/hosts_page.h"
 #include "ui/immunize_page.h"
 #include "ui/internals_page.h"
+#include "ui/page_purposes.h"
 #include "ui/product_exclusions_page.h"
 #include "ui/recovery_page.h"
 #include "ui/report_page.h"
@@ -70,14 +71,14 @@ struct NavigationEntry {
 };
 
 constexpr const char* kLicense =
-    "<h3>License</h3><p>Tarvex - Kolvane is free to use at home and at work. It comes without any warranty: "
+    "<p>Tarvex - Kolvane is free to use at home and at work. It comes without any warranty: "
     "check what it proposes to remove before you fix it; every fix is backed up and can be restored from the "
     "recovery page.</p>";
 constexpr const char* kCredits =
-    "<h3>Credits</h3><p>Registry hives are read and written with hivex; backups are ZIP archives written with "
+    "<p>Registry hives are read and written with hivex; backups are ZIP archives written with "
     "libzip; the window is built with Qt.</p>";
 constexpr const char* kDonations =
-    "<h3>Donations</h3><p>Tarvex - Kolvane is written and kept up to date by a small team. If it helped you, "
+    "<p>Tarvex - Kolvane is written and kept up to date by a small team. If it helped you, "
     "tell others about it.</p>";
 
 const std::vector<NavigationEntry>& navigationTable() {
@@ -162,6 +163,11 @@ TformMain::TformMain(core::Session& session, bool twoButtonPanel, QWidget* paren
   buildMenus();
   if (twoButtonPanel) addTwoButtonPanel();
   connect(results_, &TResultsPage::busyChanged, this, [this](bool busy) { exit_->setEnabled(!busy); });
+  // Other pages read the results the fix is changing.
+  connect(results_, &TResultsPage::fixingChanged, this, [this](bool fixing) {
+    navigation_->setEnabled(!fixing);
+    navigationMenu_->setEnabled(!fixing);
+  });
   readLayout();
 
   if (core::runMode(session).EasyMode) setDefaultMode();
@@ -177,8 +183,9 @@ void TformMain::buildNavigation() {
     navigation_->addSection(section.objectName, QString::fromUtf8(section.caption));
   for (const NavigationEntry& entry : navigationTable()) {
     QAction* action = makeAction(this, entry.action, QString::fromUtf8(entry.caption));
-    Page* page = entry.make ? entry.make(session_, stack_)
-                            : makePendingPage(entry.pageName, QString::fromUtf8(entry.caption), session_, stack_);
+    Page* page = entry.make ? entry.make(session_, stack_) : makePendingPage(entry.pageName, session_, stack_);
+    const std::string_view purpose = pagePurpose(entry.pageName);
+    page->setHeading(action->iconText(), QString::fromUtf8(purpose.data(), static_cast<qsizetype>(purpose.size())));
     stack_->addWidget(page);
     pages_.push_back(page);
     if (auto* results = qobject_cast<TResultsPage*>(page)) results_ = results;

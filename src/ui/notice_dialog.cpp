@@ -21,11 +21,14 @@ TNoticeDialog::TNoticeDialog(const char* objectName, const QString& title, const
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
   buttons->setObjectName(objectName + QStringLiteral("Buttons"));
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+  // A wrapped text gets the height its lines need at this width; a dialog
+  // sized by hand would cut it.
+  text->setMinimumWidth(440);
   auto* layout = new QVBoxLayout(this);
+  layout->setSizeConstraint(QLayout::SetMinimumSize);
   layout->addWidget(text);
   layout->addWidget(notAgain_);
   layout->addWidget(buttons);
-  resize(460, 0);
 }
 
 TNoticeDialog* TNoticeDialog::legals(QWidget* parent) {

@@ -15,15 +15,42 @@ int layoutNumber(const config::IniFile& ini, std::string_view section, std::stri
 }
 
 Page::Page(const char* objectName, core::Session& session, QWidget* parent)
-    : QWidget(parent), session_(session), toolBar_(new QToolBar(this)), body_(new QVBoxLayout) {
+    : QWidget(parent),
+      session_(session),
+      toolBar_(new QToolBar(this)),
+      title_(new QLabel(this)),
+      purpose_(new QLabel(this)),
+      body_(new QVBoxLayout) {
   setObjectName(QString::fromLatin1(objectName));
   toolBar_->setObjectName(objectName + QStringLiteral("ToolBar"));
   toolBar_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  title_->setObjectName(objectName + QStringLiteral("Title"));
+  QFont bigger = title_->font();
+  bigger.setBold(true);
+  bigger.setPointSizeF(bigger.pointSizeF() * 1.2);
+  title_->setFont(bigger);
+  purpose_->setObjectName(objectName + QStringLiteral("Purpose"));
+  purpose_->setWordWrap(true);
+  for (QLabel* label : {title_, purpose_}) {
+    label->setTextFormat(Qt::PlainText);
+    label->setContentsMargins(6, 4, 6, 0);
+    label->hide();
+  }
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
   layout->addWidget(toolBar_);
+  layout->addWidget(title_);
+  layout->addWidget(purpose_);
   layout->addLayout(body_, 1);
   body_->setContentsMargins(6, 6, 6, 6);
+}
+
+void Page::setHeading(const QString& title, const QString& purpose) {
+  title_->setText(title);
+  purpose_->setText(purpose);
+  title_->setVisible(!title.isEmpty());
+  purpose_->setVisible(!purpose.isEmpty());
 }
 
 QAction* Page::addToolAction(const char* objectName, const QString& caption) {

@@ -2,6 +2,7 @@
 // and maybe a context menu. The window repeats both in its "&Actions" menu.
 #pragma once
 
+#include <QLabel>
 #include <QMenu>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -24,6 +25,8 @@ class Page : public QWidget {
   Page(const char* objectName, core::Session& session, QWidget* parent);
 
   QToolBar* toolBar() const { return toolBar_; }
+  // The title and the line on what the page is for, above its body.
+  void setHeading(const QString& title, const QString& purpose);
   // Null when the page has none.
   virtual QMenu* contextMenu() const { return nullptr; }
   // Each time the page becomes the visible one: it shows the session's
@@ -44,6 +47,8 @@ class Page : public QWidget {
 
  private:
   QToolBar* toolBar_;
+  QLabel* title_;
+  QLabel* purpose_;
   QVBoxLayout* body_;
 };
 

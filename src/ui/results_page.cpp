@@ -32,6 +32,7 @@ constexpr int kStatusTimerMs = 100;
 // while they keep coming a little longer each time; a scan that calls
 // nothing for a while (paused, walking folders) is looked at less often.
 constexpr int kServeTimerMs = 1;
+constexpr int kFixTimerMs = 20;
 constexpr int kIdleServeTimerMs = 16;
 constexpr std::chrono::milliseconds kServeBudget{8};
 constexpr const char* kHintSetting = "Look\\HintOfTheDay";
@@ -67,10 +68,15 @@ TResultsPage::TResultsPage(core::Session& session, QWidget* parent)
   connect(&serveTimer_, &QTimer::timeout, this, &TResultsPage::serveScan);
   statusTimer_.setInterval(kStatusTimerMs);
   connect(&statusTimer_, &QTimer::timeout, this, &TResultsPage::showScanStatus);
+  fixTimer_.setInterval(kFixTimerMs);
+  connect(&fixTimer_, &QTimer::timeout, this, &TResultsPage::serveFix);
   updateActions();
 }
 
-TResultsPage::~TResultsPage() { setBusyCursor(false); }
+TResultsPage::~TResultsPage() {
+  fixWorker_.reset();
+  setBusyCursor(false);
+}
 
 void TResultsPage::buildActions() {
   checkAll_ = addToolAction("aCheckAll", QStringLiteral("&Check for problems"));
@@ -190,7 +196,11 @@ void TResultsPage::buildStatusPanels() {
 
 void TResultsPage::connectActions() {
   connect(checkAll_, &QAction::triggered, this, &TResultsPage::checkAll);
-  connect(stop_, &QAction::triggered, this, &TResultsPage::stopScan);
+  connect(stop_, &QAction::triggered, this, [this] {
+    if (!fixWorker_) return stopScan();
+    fixWorker_->requestStop();
+    updateActions();
+  });
   connect(pause_, &QAction::triggered, this, &TResultsPage::pauseScan);
   connect(fix_, &QAction::triggered, this, &TResultsPage::fixSelected);
   connect(selectAll_, &QAction::triggered, this, &TResultsPage::selectAll);
@@ -269,6 +279,17 @@ std::vector<NodeId> TResultsPage::selectedNodes() const {
 }
 
 void TResultsPage::updateActions() {
+  if (fixWorker_) {
+    // The run owns the results until it ends; only Stop stays.
+    for (QAction* action : toolBar()->actions()) action->setEnabled(false);
+    for (QAction* action : menu_->actions()) action->setEnabled(false);
+    checkAll_->setVisible(false);
+    fix_->setVisible(false);
+    pause_->setVisible(false);
+    stop_->setVisible(true);
+    stop_->setEnabled(!fixWorker_->stopRequested());
+    return;
+  }
   const bool fixing = busy_ && !scanning_;
   const bool expertButtons = core::settings(session_).ReadSetting(kExpertButtonsSetting, false);
   const bool anyResults = !core::resultsTree(session_).topLevel().empty();
@@ -452,10 +473,17 @@ void TResultsPage::scanFinished() {
   stopWanted_ = false;
   // The end-of-scan handling sorted the tree.
   model_->reload();
+  // The kind column widens to its longest text; the problem column gives
+  // the room.
+  const int kindWidth = tree_->columnWidth(TResultsModel::ColumnKind);
+  tree_->resizeColumnToContents(TResultsModel::ColumnKind);
+  if (tree_->columnWidth(TResultsModel::ColumnKind) < kindWidth)
+    tree_->setColumnWidth(TResultsModel::ColumnKind, kindWidth);
   hintPanel_->hide();
   progressPanel_->hide();
   progressWindow_->hide();
   statusPanels_[scan::kStatusMain]->setText(QString::fromStdString(statusTexts_[scan::kStatusMain]));
+  statusPanels_[scan::kStatusSecondary]->clear();  // the last step's text
   statusPanels_[scan::kStatusRemaining]->setText(QStringLiteral("00:00"));
   setBusyCursor(false);
   showThisPage();
@@ -498,22 +526,49 @@ void TResultsPage::pauseScan() {
 }
 
 void TResultsPage::fixSelected() {
-  // Also reached from the event loop of the fix's own questions.
+  // Also reached from the event loop of a dialog.
   if (busy_ || !core::scanStarted(session_)) return;
   setBusy(true);
-  updateActions();
   information_->hide();
-  setBusyCursor(true);
+  // The view would read the results while the run changes them.
+  tree_->setEnabled(false);
+  tree_->setUpdatesEnabled(false);
+  mainProgress_->setValue(0);
+  subProgress_->hide();
+  progressPanel_->show();
+  fixWorker_ = std::make_unique<core::FixWorker>(session_);
+  emit fixingChanged(true);
+  updateActions();
+  fixTimer_.start();
+}
+
+void TResultsPage::serveFix() {
+  // A question the run asks shows a dialog whose event loop runs this timer
+  // too; the run waits for that answer, so there is nothing else to serve.
+  if (serving_ || !fixWorker_) return;
+  serving_ = true;
+  core::serveScanCalls(session_);
+  serving_ = false;
+  mainProgress_->setValue(core::progressPercent(fixWorker_->done(), fixWorker_->total()));
+  if (fixWorker_->ended()) finishFix();
+}
+
+void TResultsPage::finishFix() {
+  fixTimer_.stop();
   fix::FixRunReport report;
   std::string failure;
   try {
-    report = core::fixCheckedItems(session_);
+    report = fixWorker_->report();
   } catch (const std::exception& e) {
     failure = e.what();
   }
-  setBusyCursor(false);
+  fixWorker_.reset();
+  progressPanel_->hide();
+  tree_->setUpdatesEnabled(true);
+  tree_->setEnabled(true);
   model_->refresh();
   setBusy(false);
+  emit fixingChanged(false);
   updateActions();
   if (!failure.empty()) {
     core::asker(session_).tell("Unexpected error in fixing problems\n(" + failure + ")", core::Severity::Error);
@@ -524,7 +579,8 @@ void TResultsPage::fixSelected() {
     for (const std::string& problem : report.problems) text += "\n" + problem;
     core::asker(session_).tell(text, report.failed > 0 ? core::Severity::Warning : core::Severity::Information);
   }
-  if (!report.cancelled && core::settings(session_).ReadSetting(kRerunAfterFixSetting, false)) checkAll();
+  if (!report.cancelled && !report.stopped && core::settings(session_).ReadSetting(kRerunAfterFixSetting, false))
+    checkAll();
 }
 
 void TResultsPage::selectAll() {

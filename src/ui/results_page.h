@@ -13,10 +13,12 @@
 #include <array>
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/fix_worker.h"
 #include "core/results_selection.h"
 #include "core/session_operations.h"
 #include "ui/page.h"
@@ -35,6 +37,8 @@ class TResultsPage : public Page {
 
   // A scan or a fix runs.
   bool busy() const { return busy_; }
+  // A fix runs: the results are its own until it ends.
+  bool fixing() const { return fixWorker_ != nullptr; }
 
   QMenu* contextMenu() const override { return menu_; }
   void pageShown() override;
@@ -46,6 +50,7 @@ class TResultsPage : public Page {
 
  signals:
   void busyChanged(bool busy);
+  void fixingChanged(bool fixing);
 
  private:
   void buildActions();
@@ -67,6 +72,8 @@ class TResultsPage : public Page {
   void stopScan();
   void pauseScan();
   void fixSelected();
+  void serveFix();
+  void finishFix();
   void selectAll();
   void setProductChecked(bool checked);
   void excludeDetections();
@@ -117,6 +124,8 @@ class TResultsPage : public Page {
   QMenu* fileSetMenu_ = nullptr;
   QTimer serveTimer_;   // the scan's calls
   QTimer statusTimer_;  // what the status bar shows of it
+  QTimer fixTimer_;     // the fix's calls and its progress
+  std::unique_ptr<core::FixWorker> fixWorker_;
 
   // Guards against starting a scan or a fix while one runs, also from a
   // dialog's own event loop.

@@ -13,12 +13,8 @@ TextPage::TextPage(const char* objectName, const QString& html, core::Session& s
   body()->addWidget(text);
 }
 
-TextPage* makePendingPage(const char* objectName, const QString& caption, core::Session& session, QWidget* parent) {
-  QString name = caption;
-  name.remove(QLatin1Char('&'));
-  return new TextPage(objectName,
-                      QStringLiteral("<h3>%1</h3><p>This version does not have this part of the program yet.</p>")
-                          .arg(name.toHtmlEscaped()),
+TextPage* makePendingPage(const char* objectName, core::Session& session, QWidget* parent) {
+  return new TextPage(objectName, QStringLiteral("<p>This version does not have this part of the program yet.</p>"),
                       session, parent);
 }
 

@@ -14,6 +14,6 @@ class TextPage : public Page {
 
 // The page of a tool this version does not have: says so instead of
 // showing an empty page.
-TextPage* makePendingPage(const char* objectName, const QString& caption, core::Session& session, QWidget* parent);
+TextPage* makePendingPage(const char* objectName, core::Session& session, QWidget* parent);
 
 }  // namespace kv::ui

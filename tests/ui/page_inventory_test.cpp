@@ -40,6 +40,7 @@ class PageInventoryTest : public WindowTest {
     }
     asker_->answer("ResultsFixConfirmation", core::Answer::Yes);
     trigger("aResultsFixSelected");
+    ASSERT_TRUE(waitUntil([this] { return !window().resultsPage().fixing(); })) << "the fix did not end";
     ASSERT_FALSE(asker_->told.empty());
     ASSERT_EQ(asker_->told.back().rfind("2 problems fixed", 0), 0u) << asker_->told.back();
   }
@@ -78,6 +79,11 @@ TEST_F(PageInventoryTest, EveryPageIsPicturedAndEveryVisibleTextHasAnObjectName)
     window().showPage(page);
     const QString name = page->objectName();
     EXPECT_TRUE(window().grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"))) << name.toStdString();
+    for (const char* part : {"Title", "Purpose"}) {
+      const auto* label = page->findChild<QLabel*>(name + QLatin1String(part));
+      EXPECT_TRUE(label && label->isVisible() && !label->text().isEmpty())
+          << name.toStdString() << " shows no " << part;
+    }
 
     for (const QWidget* widget : window().findChildren<QWidget*>()) {
       if (!widget->isVisibleTo(&window())) continue;

@@ -6,6 +6,9 @@
 #include <QGuiApplication>
 #include <QFont>
 #include <QItemSelectionModel>
+#include <QLabel>
+#include <QProgressBar>
+#include <QTimer>
 #include <algorithm>
 #include <fstream>
 #include <functional>
@@ -17,7 +20,9 @@
 #include "config/settings_startup.h"
 #include "core/session_operations.h"
 #include "core/launch_plan.h"
+#include "platform/host_files.h"
 #include "platform/windows_target.h"
+#include "rules/rule_file_writer.h"
 #include "ui/actions.h"
 #include "ui/results_page.h"
 #include "window_fixture.h"
@@ -47,6 +52,11 @@ class ResultsPageTest : public WindowTest {
   void scan() {
     trigger("aCheckAll");
     ASSERT_TRUE(waitUntil([this] { return session().scanEnded && !page().busy(); })) << "the scan did not end";
+  }
+  // The fix runs on a worker thread; this waits for its end.
+  void fix() {
+    trigger("aResultsFixSelected");
+    ASSERT_TRUE(waitUntil([this] { return !page().fixing(); })) << "the fix did not end";
   }
   const scan::ResultsTree::Node& node(const QModelIndex& index) { return tree().node(model().nodeAt(index)); }
   QModelIndex productRow(const std::string& name) {
@@ -119,6 +129,11 @@ TEST_F(ResultsPageTest, ScanShowsEachResultUnderItsProductWithTheStatusLineOnTop
   EXPECT_TRUE(hasCheckBox(funBar));
   EXPECT_TRUE(model().data(funBar, Qt::FontRole).value<QFont>().bold());
   EXPECT_EQ(model().data(funBar, Qt::ForegroundRole).value<QColor>(), QColor(Qt::red));
+  EXPECT_GE(page().tree().columnWidth(ui::TResultsModel::ColumnKind),
+            static_cast<const QAbstractItemView&>(page().tree()).sizeHintForColumn(ui::TResultsModel::ColumnKind))
+      << "no kind is cut (\"Redirected host\")";
+  EXPECT_EQ(window().findChild<QLabel*>(QStringLiteral("lStatusSecondary"))->text(), QString())
+      << "the last step's text goes with the scan";
   EXPECT_EQ(model().data(funBar.siblingAtColumn(ui::TResultsModel::ColumnKind)).toString().section(QLatin1Char('\n'), 0, 0),
             QStringLiteral("10 entries"));
   for (const QModelIndex& result : childRows(funBar)) {
@@ -158,7 +173,7 @@ TEST_F(ResultsPageTest, SelectAllChecksTheFixableResultsAndTheFixMarksThemDone) 
   EXPECT_EQ(checkState(productRow("FunBar")), Qt::Checked);
 
   asker_->answer("ResultsFixConfirmation", core::Answer::Yes);
-  trigger("aResultsFixSelected");
+  fix();
   EXPECT_FALSE(page().busy());
   const QModelIndex funBar = productRow("FunBar");
   EXPECT_FALSE(hasCheckBox(funBar));
@@ -170,6 +185,14 @@ TEST_F(ResultsPageTest, SelectAllChecksTheFixableResultsAndTheFixMarksThemDone) 
   EXPECT_FALSE(enabled("aResultsFixSelected"));
   ASSERT_FALSE(asker_->told.empty());
   EXPECT_EQ(asker_->told.back(), config::MessageWithNumber("FixFinishStatusGood", 16));
+  int statusRows = 0;
+  for (int row = 0; row < model().rowCount(); ++row) {
+    const QModelIndex top = model().index(row, 0);
+    if (node(top).isProduct()) continue;
+    ++statusRows;
+    EXPECT_TRUE(model().data(top, Qt::DecorationRole).isValid()) << "a status row keeps its icon";
+  }
+  EXPECT_GT(statusRows, 0);
 
   platform::TargetOptions options;
   options.systemDrive = target();
@@ -338,7 +361,7 @@ TEST_F(ResultsPageTest, NeitherFixNorScanStartsWhileTheFixAsks) {
   session().asker = std::move(clicking);
   asker_ = nullptr;
   trigger("aResultsSelectAll");
-  trigger("aResultsFixSelected");
+  fix();
   EXPECT_EQ(asker.asked, 1);
   EXPECT_EQ(session().scanThread.get(), scanned);
   EXPECT_FALSE(page().busy());
@@ -427,6 +450,99 @@ TEST_F(ResultsPageTest, ColumnWidthsAndTheSplitterKeepTheirDefaultsAndStoredValu
   page().saveLayout(again, "Windows");
   EXPECT_EQ(again.read("Windows", "ListResults.Column0.Width"), "333");
   EXPECT_EQ(again.read("Windows", "SplitterResults.RestorePos"), "180");
+}
+
+// A product of a few hundred large files, so that the fix takes a while.
+class LargeFixTest : public ResultsPageTest {
+ protected:
+  static constexpr int kFiles = 200;
+  LargeFixTest()
+      : ResultsPageTest([](const std::filesystem::path& program) {
+          std::filesystem::remove(program / "Includes" / "Services.tvs");
+          const std::filesystem::path folder = program.parent_path() / "target" / "Bulk";
+          std::filesystem::create_directories(folder);
+          std::vector<std::string> lines{"// author: Test", "// info: Bulk", "", ":: BulkWare"};
+          const std::string bytes(64 * 1024, 'x');
+          for (int i = 0; i < kFiles; ++i) {
+            const std::string name = "part" + std::to_string(i) + ".bin";
+            platform::host::writeWholeFile(folder / name, bytes);
+            lines.push_back("File:<$FILE_PROG>,<$SYSDRIVE>\\Bulk\\" + name);
+          }
+          platform::host::writeWholeFile(program / "Includes" / "Bulk.tvi",
+                                         rules::packRuleFile(rules::withChecksumHeader(lines), rules::PackForm::Enciphered));
+        }) {}
+
+  void checkOnlyBulkWare() {
+    trigger("aResultsDeselect");
+    ASSERT_TRUE(model().setData(productRow("BulkWare"), Qt::Checked, Qt::CheckStateRole));
+    asker_->answer("ResultsFixConfirmation", core::Answer::Yes);
+  }
+  int bulkFilesLeft() const {
+    int left = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(target() / "Bulk")) left += entry.is_regular_file();
+    return left;
+  }
+  std::size_t archives() const {
+    std::size_t count = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(data() / "Recovery"))
+      count += entry.path().extension() == ".zip";
+    return count;
+  }
+  int percentShown() { return window().findChild<QProgressBar*>(QStringLiteral("pbScan"))->value(); }
+};
+
+TEST_F(LargeFixTest, TheWindowKeepsAnsweringWhileTheFixRuns) {
+  scan();
+  checkOnlyBulkWare();
+  int ticks = 0;
+  QTimer timer;
+  QObject::connect(&timer, &QTimer::timeout, [&] { ticks += page().fixing() ? 1 : 0; });
+  timer.start(5);
+  trigger("aResultsFixSelected");
+  EXPECT_TRUE(page().fixing()) << "the fix returned before the window could answer";
+  EXPECT_FALSE(enabled("aCheckAll"));
+  EXPECT_TRUE(enabled("aStopCheck"));
+  const QWidget* navigation = window().findChild<QWidget*>(QStringLiteral("navigationBar"));
+  ASSERT_NE(navigation, nullptr);
+  EXPECT_FALSE(navigation->isEnabled()) << "other pages read the results the fix changes";
+  ASSERT_TRUE(waitUntil([this] { return !page().fixing(); }, 300)) << "the fix did not end";
+  EXPECT_GT(ticks, 0);
+  EXPECT_EQ(bulkFilesLeft(), 0);
+  EXPECT_EQ(archives(), static_cast<std::size_t>(kFiles));
+  EXPECT_EQ(asker_->told.back(), config::MessageWithNumber("FixFinishStatusGood", kFiles));
+  EXPECT_TRUE(enabled("aCheckAll"));
+  EXPECT_TRUE(navigation->isEnabled());
+}
+
+TEST_F(LargeFixTest, StopEndsTheFixBetweenTwoItemsWithEveryFinishedItemBackedUp) {
+  scan();
+  checkOnlyBulkWare();
+  trigger("aResultsFixSelected");
+  ASSERT_TRUE(waitUntil([this] { return percentShown() > 0 || !page().fixing(); }, 300));
+  trigger("aStopCheck");
+  EXPECT_FALSE(enabled("aStopCheck")) << "one stop is enough";
+  ASSERT_TRUE(waitUntil([this] { return !page().fixing(); }, 300)) << "the fix did not end";
+
+  int done = 0;
+  int untouched = 0;
+  for (const QModelIndex& result : childRows(productRow("BulkWare"))) {
+    const scan::TMyScanResult& item = *node(result).item;
+    if (item.FStatus == scan::srsDone) {
+      ++done;
+      const std::string name = item.FFullKey.substr(item.FFullKey.rfind('\\') + 1);
+      EXPECT_FALSE(std::filesystem::exists(target() / "Bulk" / name)) << item.FFullKey;
+    } else {
+      ++untouched;
+      EXPECT_EQ(item.FStatus, scan::srsNone);
+      EXPECT_TRUE(item.FChecked) << "what the stop left stays chosen";
+    }
+  }
+  EXPECT_GT(done, 0);
+  EXPECT_GT(untouched, 0) << "the stop came after the last item";
+  EXPECT_EQ(done + untouched, kFiles);
+  EXPECT_EQ(bulkFilesLeft(), untouched);
+  EXPECT_EQ(archives(), static_cast<std::size_t>(done));
+  EXPECT_TRUE(enabled("aResultsFixSelected")) << "the rest can still be fixed";
 }
 
 }  // namespace
