@@ -45,7 +45,8 @@ constexpr const char* kUsage =
     "  /systemreport [--out=FILE]          startup entries, browser helpers, ActiveX controls and Winsock\n"
     "                                      providers, with size and MD5 of their files\n"
     "  /startuplist /bholist /activexlist /winsocklist [--out=FILE]  one list, tab-separated\n"
-    "  /hostslist [--out=FILE]             the target's hosts file entries, host=address\n";
+    "  /hostslist [--out=FILE]             the target's hosts file entries, host=address\n"
+    "  /internalscheck [--out=FILE]        entries naming files that are gone, five lines each\n";
 
 // Folders of the data folder that the backup and recovery steps need.
 constexpr std::array kStartFolders{kBackupsFolder, kRecoveryFolder};

@@ -7,7 +7,9 @@
 #include "core/system_report_compose.h"
 #include "platform/durable_file.h"
 #include "platform/error.h"
+#include "core/internals_exclusions.h"
 #include "tools/hosts_tool.h"
+#include "tools/internals_check.h"
 #include "tools/list_export.h"
 #include "tools/tool_databases.h"
 
@@ -21,6 +23,7 @@ constexpr std::array kCommandSwitches{
     CommandSwitch<ToolCommand>{"bholist", ToolCommand::BhoList},
     CommandSwitch<ToolCommand>{"activexlist", ToolCommand::ActiveXList},
     CommandSwitch<ToolCommand>{"hostslist", ToolCommand::HostsList},
+    CommandSwitch<ToolCommand>{"internalscheck", ToolCommand::InternalsCheck},
 };
 
 std::vector<std::string> listRows(ToolCommand command, tools::TargetFiles& files,
@@ -44,7 +47,8 @@ std::vector<std::string> listRows(ToolCommand command, tools::TargetFiles& files
       helpers.Refresh();
       return tools::ActiveXListRows(helpers.DPFs(), files);
     case ToolCommand::SystemReport:
-    case ToolCommand::HostsList: break;
+    case ToolCommand::HostsList:
+    case ToolCommand::InternalsCheck: break;
   }
   return {};
 }
@@ -57,10 +61,23 @@ std::vector<std::string> hostsRows(const Session& s) {
   return rows;
 }
 
+// What the internals check finds, with what it could not examine.
+ComposedReport internalsLines(const Session& s) {
+  tools::TargetFiles files(*s.target);
+  tools::TSysInternals internals(files);
+  ComposedReport composed;
+  internals.OnError = [&composed](tools::InternalsCategory category, const std::string& what) {
+    composed.problems.push_back(tools::InternalsText(category).caption + ": " + what);
+  };
+  composed.lines = tools::InternalsReportLines(WithoutExcludedInternals(s, internals.Check()));
+  return composed;
+}
+
 // The lines asked for, with what kept a database from being read.
 ComposedReport linesOf(Session& s, ToolCommand command) {
   if (command == ToolCommand::SystemReport) return composeSystemReport(s, tools::ReportSections::Full());
   if (command == ToolCommand::HostsList) return {hostsRows(s), {}};
+  if (command == ToolCommand::InternalsCheck) return internalsLines(s);
   tools::ToolDatabases databases = tools::LoadToolDatabases(s.programFolder / "Includes");
   tools::TargetFiles files(*s.target);
   return {listRows(command, files, databases), std::move(databases.problems)};
@@ -69,7 +86,7 @@ ComposedReport linesOf(Session& s, ToolCommand command) {
 }  // namespace
 
 std::optional<ToolCommand> toolCommandFrom(const CommandLine& commandLine) {
-  return oneSwitchOf(commandLine, kCommandSwitches, "give only one of /systemreport, /startuplist, /winsocklist, /bholist, /activexlist and /hostslist");
+  return oneSwitchOf(commandLine, kCommandSwitches, "give only one of /systemreport, /startuplist, /winsocklist, /bholist, /activexlist, /hostslist and /internalscheck");
 }
 
 int runToolCommand(Session& s, ToolCommand command, const HostOptions& options, std::ostream& out,

@@ -3,8 +3,10 @@
 // helper objects, ActiveX controls and Winsock providers with size and MD5
 // of every file they name), "/startuplist", "/bholist", "/activexlist" and
 // "/winsocklist" a tab-separated export of one list, "/hostslist" the
-// host=address entries of the target's hosts file; each to "--out=FILE",
-// or to standard output without it.
+// host=address entries of the target's hosts file, "/internalscheck" what
+// the internals check finds (five lines per entry, the list's own
+// exclusions left out); each to "--out=FILE", or to standard output
+// without it.
 #pragma once
 
 #include <optional>
@@ -15,7 +17,7 @@
 
 namespace kv::core {
 
-enum class ToolCommand { SystemReport, StartupList, WinsockList, BhoList, ActiveXList, HostsList };
+enum class ToolCommand { SystemReport, StartupList, WinsockList, BhoList, ActiveXList, HostsList, InternalsCheck };
 
 // The one tool switch given; nullopt for none. Throws CommandLineError when
 // several are given.

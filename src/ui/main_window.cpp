@@ -26,6 +26,7 @@
 #include "ui/helper_list_pages.h"
 #include "ui/hosts_page.h"
 #include "ui/immunize_page.h"
+#include "ui/internals_page.h"
 #include "ui/page_purposes.h"
 #include "ui/process_list_page.h"
 #include "ui/product_exclusions_page.h"
@@ -113,7 +114,8 @@ const std::vector<NavigationEntry>& navigationTable() {
       {kSectionTools, "aToolsIETweaks", "&IE tweaks", "tabToolsIETweaks", kPending},
       {kSectionTools, "aToolsHosts", "Hos&ts file", "tabToolsHosts", page<THostsPage>()},
       {kSectionTools, "aToolsProcessList", "Pro&cess list", "tabToolsProcesses", page<TProcessListPage>()},
-      {kSectionTools, "aToolsSystemInternals", "System &internals", "tabToolsSystemInternals", kPending},
+      {kSectionTools, "aToolsSystemInternals", "System &internals", "tabToolsSystemInternals",
+       page<TSystemInternalsPage>()},
       {kSectionTools, "aToolsRun", "System &startup", "tabToolsStartup", page<TStartupPage>()},
       {kSectionTools, "aToolsUninstall", "&Uninstall info", "tabToolsUninstall", page<TUninstallPage>()},
       {kSectionTools, "aToolsWinsock", "&Winsock LSPs", "tabToolsWinsock", page<TWinsockPage>()},
