@@ -95,6 +95,8 @@ void writeLink(const fs::path& drive, const std::string& target) {
   drives.map('C', drive);
   platform::ShellLink link;
   link.target = target;
+  // Git keeps no empty folder, so the image has no desktop of its own.
+  fs::create_directories(drive / "Users" / "Ann" / "Desktop");
   ASSERT_TRUE(platform::writeShellLinkFile(platform::FileOps(drives), "C:\\Users\\Ann\\Desktop\\Get Direct TV DSL.lnk", link, 1252));
 }
 
