@@ -125,7 +125,8 @@ void writeEnglishMessages(IniFile& ini) {
 
 void saveLanguageFile(const fs::path& file, IniFile ini) {
   ini.write(kMainSection, "FontUTF8", "1");
-  platform::writeFileDurably(file, ini.text(), {.createFolders = true});
+  // Language files are for everyone on the machine to read.
+  platform::writeFileDurably(file, ini.text(), {.mode = 0644, .createFolders = true});
 }
 
 void applyLanguageMessages(const LanguageFile& language) { setMessageTranslation(language.messages()); }
