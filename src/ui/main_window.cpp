@@ -196,7 +196,11 @@ void TformMain::setUpLanguage() {
   if (core::runMode(session_).CreateEnglish || !std::filesystem::exists(english, ec)) translator_->writeEnglishFile();
   translator_->reloadLanguageList();
   translator_->loadLanguage(chosenLanguage(core::productConfig(session_)));
-  connect(translator_, &TAppTranslator::languageChanged, this, [this] { rebuildActionsMenu(currentPage()); });
+  results_->setInfoLanguage(translator_->languageName());
+  connect(translator_, &TAppTranslator::languageChanged, this, [this] {
+    rebuildActionsMenu(currentPage());
+    results_->setInfoLanguage(translator_->languageName());
+  });
 
   config::TVELConfigManager& config = core::productConfig(session_);
   if (config.ReadIntegerDefault("", kWizardRunValue, 0) > 0) return;

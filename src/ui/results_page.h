@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/product_info.h"
 #include "core/results_selection.h"
 #include "core/session_operations.h"
 #include "ui/page.h"
@@ -43,6 +44,10 @@ class TResultsPage : public Page {
 
   QTreeView& tree() const { return *tree_; }
   TResultsModel& model() const { return *model_; }
+  QTextBrowser& information() const { return *information_; }
+  // The language the information panel describes products in; what it
+  // shows is described anew.
+  void setInfoLanguage(std::string language);
 
  signals:
   void busyChanged(bool busy);
@@ -55,6 +60,9 @@ class TResultsPage : public Page {
 
   void setBusy(bool busy);
   void updateActions();
+  // Describes the focused row's product, or hides the panel when nothing is
+  // known about it.
+  void showProductInfo();
   std::vector<scan::ResultsTree::NodeId> selectedNodes() const;
   std::optional<scan::ResultsTree::NodeId> focusedNode() const;
 
@@ -107,6 +115,8 @@ class TResultsPage : public Page {
   QTreeView* tree_ = nullptr;
   FirstColumnFill* problemColumn_ = nullptr;
   QTextBrowser* information_ = nullptr;
+  core::TProblemInfoList info_;
+  std::string infoLanguage_ = "English";
   QWidget* hintPanel_ = nullptr;
   QWidget* progressPanel_ = nullptr;
   QProgressBar* mainProgress_ = nullptr;

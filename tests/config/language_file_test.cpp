@@ -1,7 +1,6 @@
 #include "config/language_file.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <fstream>
 #include <random>
@@ -9,6 +8,7 @@
 #include "config/language_container.h"
 #include "config/language_text.h"
 #include "config/messages.h"
+#include "support/packed_container.h"
 #include "support/temp_dir.h"
 
 namespace kv::config {
@@ -29,13 +29,6 @@ std::string withCrLf(std::string_view text) {
   return out;
 }
 
-std::string compressed(std::string_view text) {
-  uLongf size = compressBound(text.size());
-  std::string out(size, '\0');
-  compress(reinterpret_cast<Bytef*>(out.data()), &size, reinterpret_cast<const Bytef*>(text.data()), text.size());
-  out.resize(size);
-  return "LCF1" + out;
-}
 
 // Restores English after a test that installs a translation.
 class LanguageFileTest : public ::testing::Test {
@@ -104,7 +97,7 @@ TEST_F(LanguageFileTest, MessagesFallBackToEnglishWhereTheFileFails) {
 TEST_F(LanguageFileTest, ReadsBothFormsAndBothEncodings) {
   const std::string text = "[Main]\r\nLanguageName=Deutsch\r\nBiDiMode=rlro\r\nFontSize=10\r\n[Forms]\r\nformMain=Gr\xfc\xdf\x65\r\n";
   writeBytes(dir_.path() / "Plain.tvl", text);
-  writeBytes(dir_.path() / "Packed.tvl", compressed(text));
+  writeBytes(dir_.path() / "Packed.tvl", test::packedContainer(text));
   for (const char* name : {"Plain.tvl", "Packed.tvl"}) {
     const LanguageFile language = readLanguageFile(dir_.path() / name);
     EXPECT_EQ(language.displayName(), "Deutsch") << name;
@@ -116,7 +109,7 @@ TEST_F(LanguageFileTest, ReadsBothFormsAndBothEncodings) {
   // Only the header is no compressed file; it is read as the text it is.
   EXPECT_EQ(containerText("LCF1", "x"), "LCF1");
   EXPECT_THROW(containerText("LCF1 not zlib", "x"), IniReadError);
-  std::string cut = compressed(text);
+  std::string cut = test::packedContainer(text);
   cut.resize(cut.size() - 6);
   EXPECT_THROW(containerText(cut, "x"), IniReadError);
 }
