@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "config/dialog_texts.h"
 #include "config/language_container.h"
 #include "config/language_text.h"
 #include "config/messages.h"
@@ -70,10 +71,12 @@ LanguageFont LanguageFile::font() const {
   return font;
 }
 
-LanguageTexts LanguageFile::messages() const {
+LanguageTexts LanguageFile::messages() const { return sectionTexts(kMessagesSection); }
+
+LanguageTexts LanguageFile::sectionTexts(std::string_view section) const {
   LanguageTexts texts;
-  for (const std::string& key : ini_.keyNames(kMessagesSection))
-    if (auto value = text(kMessagesSection, key)) texts.emplace(key, std::move(*value));
+  for (const std::string& key : ini_.keyNames(section))
+    if (auto value = text(section, key)) texts.emplace(key, std::move(*value));
   return texts;
 }
 
@@ -118,6 +121,8 @@ void writeEnglishMessages(IniFile& ini) {
   // into breaks first so that the marker is not escaped as percent signs.
   for (const MessageEntry& entry : messageTable())
     ini.write(kMessagesSection, entry.key, escapeLanguageText(lineBreaksOf(entry.english)));
+  for (const MessageEntry& entry : dialogDefaults())
+    ini.write(kDialogsSection, entry.key, escapeLanguageText(entry.english));
   ini.write(kMainSection, "LanguageName", kEnglishLanguage);
   ini.write(kMainSection, "Use", "Use english language");
   ini.write(kMainSection, "HelpFile", "Help\\English.chm");
@@ -129,6 +134,9 @@ void saveLanguageFile(const fs::path& file, IniFile ini) {
   platform::writeFileDurably(file, ini.text(), {.mode = 0644, .createFolders = true});
 }
 
-void applyLanguageMessages(const LanguageFile& language) { setMessageTranslation(language.messages()); }
+void applyLanguageMessages(const LanguageFile& language) {
+  setMessageTranslation(language.messages());
+  setDialogTranslation(language.sectionTexts(kDialogsSection));
+}
 
 }  // namespace kv::config

@@ -54,6 +54,8 @@ class LanguageFile {
   // The "Messages" section unescaped, without empty values and values that
   // are not valid UTF-8 (the English text stands in for those).
   LanguageTexts messages() const;
+  // Any section read the same way.
+  LanguageTexts sectionTexts(std::string_view section) const;
   // One control text unescaped; nullopt when the file lacks it, leaves it
   // empty or holds no valid UTF-8 there.
   std::optional<std::string> text(std::string_view section, std::string_view key) const;
@@ -75,13 +77,14 @@ std::vector<LanguageFile> installedLanguages(const std::filesystem::path& folder
 // The file of language `name` in `folder`.
 std::filesystem::path languageFilePath(const std::filesystem::path& folder, std::string_view name);
 
-// Writes every built-in English message (escaped) into "Messages" and the
-// English [Main] entries, keeping whatever else `ini` holds.
+// Writes every built-in English message (escaped) into "Messages", the
+// English dialog texts into "Dialogs" and the English [Main] entries,
+// keeping whatever else `ini` holds.
 void writeEnglishMessages(IniFile& ini);
 // Writes `ini` plain, as UTF-8 (and says so in [Main] "FontUTF8").
 void saveLanguageFile(const std::filesystem::path& file, IniFile ini);
 
-// Puts the file's messages in place of the current translation.
+// Puts the file's messages and dialog texts in place of the current ones.
 void applyLanguageMessages(const LanguageFile& language);
 
 }  // namespace kv::config

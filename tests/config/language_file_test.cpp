@@ -5,6 +5,7 @@
 #include <fstream>
 #include <random>
 
+#include "config/dialog_texts.h"
 #include "config/language_container.h"
 #include "config/language_text.h"
 #include "config/messages.h"
@@ -33,7 +34,10 @@ std::string withCrLf(std::string_view text) {
 // Restores English after a test that installs a translation.
 class LanguageFileTest : public ::testing::Test {
  protected:
-  ~LanguageFileTest() override { setMessageTranslation({}); }
+  ~LanguageFileTest() override {
+    setMessageTranslation({});
+    setDialogTranslation({});
+  }
   test::TempDir dir_;
 };
 
@@ -145,6 +149,19 @@ TEST(ShippedLanguages, GermanTranslatesEveryMessageKeepingItsPlaceholders) {
     EXPECT_EQ(placeholders(found->second), placeholders(entry.english)) << entry.key;
   }
   EXPECT_EQ(texts.size(), kMessageCount) << "keys that are no messages";
+  const LanguageTexts dialogs = german.sectionTexts(kDialogsSection);
+  for (const MessageEntry& entry : dialogDefaults()) EXPECT_TRUE(dialogs.count(entry.key)) << entry.key;
+}
+
+TEST_F(LanguageFileTest, DialogTextsFollowTheLanguage) {
+  const fs::path file = dir_.path() / "Test.tvl";
+  writeBytes(file, "[Main]\r\nFontUTF8=1\r\n[Dialogs]\r\nButtonNo=&Nein\r\n");
+  applyLanguageMessages(readLanguageFile(file));
+  EXPECT_EQ(dialogText("ButtonNo"), "&Nein");
+  EXPECT_EQ(dialogText("ButtonYes"), "&Yes") << "missing in the file";
+  EXPECT_EQ(dialogText("NoSuchKey"), "");
+  setDialogTranslation({});
+  EXPECT_EQ(dialogText("ButtonNo"), "&No");
 }
 
 }  // namespace

@@ -3,23 +3,28 @@
 // first-run wizard rewrites every visible text and the messages, and
 // choosing English brings the built-in texts back.
 #include <QAbstractButton>
+#include <QApplication>
 #include <QDir>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QTextBrowser>
+#include <QTimer>
 #include <map>
 #include <set>
 
 #include "config/config_manager.h"
+#include "config/dialog_texts.h"
 #include "config/language_file.h"
 #include "config/messages.h"
 #include "config/settings_startup.h"
 #include "platform/private_registry.h"
 #include "ui/actions.h"
+#include "ui/dialog_asker.h"
 #include "ui/language_pick_form.h"
 #include "ui/languages_page.h"
 #include "window_fixture.h"
@@ -80,7 +85,10 @@ class LanguageTest : public WindowTest {
  protected:
   LanguageTest() : WindowTest({"/advancedmode"}) {}
   // The message table is the process's; later tests read English.
-  ~LanguageTest() override { config::setMessageTranslation({}); }
+  ~LanguageTest() override {
+    config::setMessageTranslation({});
+    config::setDialogTranslation({});
+  }
 
   ui::TLanguagesPage& languagesPage() {
     return *qobject_cast<ui::TLanguagesPage*>(window().findPage("tabLanguages"));
@@ -158,6 +166,27 @@ TEST_F(LanguageTest, GermanRewritesEveryVisibleTextAndMessageAndEnglishRestoresT
   EXPECT_EQ(config::Message("WarningAdvanced").rfind("The advanced mode", 0), 0u);
   EXPECT_FALSE(languagesPage().choose(QStringLiteral("Klingon")));
   EXPECT_EQ(storedLanguage(), "English");
+}
+
+TEST_F(LanguageTest, MessageBoxesSpeakTheChosenLanguage) {
+  ASSERT_TRUE(window().translator().loadLanguage("German"));
+  const auto german = config::readLanguageFile(shippedLanguage("German.tvl"));
+  QString text;
+  QStringList buttons;
+  // The box runs its own event loop; the timer reads it and answers No.
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    text = box->text();
+    for (QAbstractButton* button : box->buttons()) buttons << button->text();
+    box->button(QMessageBox::No)->click();
+  });
+  ui::DialogAsker asker(&window());
+  EXPECT_EQ(asker.ask(core::messageQuestion("WarningAdvanced", core::Buttons::YesNo, core::Answer::Yes)),
+            core::Answer::No);
+  EXPECT_EQ(text.toStdString(), german.text(config::kMessagesSection, "WarningAdvanced"));
+  buttons.sort();
+  EXPECT_EQ(buttons, QStringList({"&Ja", "&Nein"}));
 }
 
 TEST_F(LanguageTest, FirstRunWizardChangesTheLanguageForThisAndTheNextStart) {
