@@ -42,6 +42,8 @@ HostOptions CommandLine::hostOptions() const {
   for (const std::string& arg : args_) {
     if (arg == "--help") {
       options.help = true;
+    } else if (arg == "--version") {
+      options.version = true;
     } else if (auto target = optionValue(arg, "target")) {
       options.target = std::string(requireValue("target", *target));
     } else if (auto drive = optionValue(arg, "drive")) {

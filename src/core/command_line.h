@@ -38,6 +38,7 @@ struct HostOptions {
   // when not given.
   std::optional<std::filesystem::path> out;
   bool help = false;
+  bool version = false;
 };
 
 class CommandLine;

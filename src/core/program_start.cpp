@@ -9,12 +9,14 @@
 #include <string>
 
 #include "config/config_manager.h"
+#include "config/program_identity.h"
 #include "config/tweaks.h"
 #include "core/automatic_fix.h"
 #include "core/backup_commands.h"
 #include "core/data_folder.h"
 #include "core/former_key_migration.h"
 #include "core/hive_mask.h"
+#include "core/installed_rules_date.h"
 #include "core/message_channel.h"
 #include "core/run_mode.h"
 #include "core/session_messages.h"
@@ -24,6 +26,7 @@
 #include "core/target_choice.h"
 #include "core/unattended_immunize.h"
 #include "core/unattended_scan.h"
+#include "core/usage_text.h"
 #include "platform/host_folders.h"
 #include "platform/private_registry.h"
 #include "rules/placeholder_builder.h"
@@ -32,21 +35,6 @@ namespace kv::core {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr const char* kUsage =
-    "usage: tarvexkv [--target=PATH|demo] [--drive=D:PATH]... [--user=NAME] [--data=PATH] [/switch]...\n"
-    "  /taskbarhide  run without a window (no display needed); otherwise the main window opens\n"
-    "  /autocheck /autofix /autoclose /autoupdate /autoimmunize ...  the unattended sequence\n"
-    "  /autoimmunize /deimmunize /immunizecheck  immunize, undo or only count the checked rows of the\n"
-    "                                      Immunize page and print them with their counts\n"
-    "  /listbackups                        list the backups of the recovery folder\n"
-    "  /restorebackups --backup=NAME...    restore backups (an archive name, \"all\" or \"old\")\n"
-    "  /purgebackups --backup=NAME...      delete backups\n"
-    "  /systemreport [--out=FILE]          startup entries, browser helpers, ActiveX controls and Winsock\n"
-    "                                      providers, with size and MD5 of their files\n"
-    "  /startuplist /bholist /activexlist /winsocklist [--out=FILE]  one list, tab-separated\n"
-    "  /hostslist [--out=FILE]             the target's hosts file entries, host=address\n"
-    "  /internalscheck [--out=FILE]        entries naming files that are gone, five lines each\n";
 
 // Folders of the data folder that the backup and recovery steps need.
 constexpr std::array kStartFolders{kBackupsFolder, kRecoveryFolder};
@@ -106,6 +94,18 @@ void loadLocationPlaceholders(Session& s, std::ostream& err) {
   s.placeholders = rules::buildPlaceholderTables(*s.target);
   s.tools->SetLocationTables(s.placeholders);
   s.tools->SetDriveMap(s.target->drives());
+}
+
+// The version, and how old the rules are: the installed update's date, or,
+// before any update, the date of the rules that came with the program.
+void printVersion(const fs::path& programFolder, std::ostream& out) {
+  out << config::kProgramTitle << " " << config::kProgramVersion << "\n";
+  const DetectionDates dates = installedDetectionDates(programFolder);
+  out << detectionDateText(dates) << "\n";
+  if (dates.main.empty() && dates.beta.empty()) {
+    const std::string shipped = shippedRulesDate(programFolder / "Includes");
+    out << "Rules shipped with the program: " << (shipped.empty() ? "none found" : shipped) << "\n";
+  }
 }
 
 }  // namespace
@@ -220,7 +220,11 @@ int runProgram(const CommandLine& commandLine, const ProgramEnvironment& environ
     return kExitUsage;
   }
   if (options.help) {
-    out << kUsage;
+    out << usageText();
+    return kExitClean;
+  }
+  if (options.version) {
+    printVersion(environment.programFolder, out);
     return kExitClean;
   }
   // A second copy of the same executable file ends at once and silently.

@@ -1,8 +1,11 @@
 #include "ui/dialog_asker.h"
 
 #include <QFileDialog>
+#include <QAbstractButton>
 #include <QMessageBox>
+#include <utility>
 
+#include "config/dialog_texts.h"
 #include "config/program_identity.h"
 #include "ui/checked_question_dialog.h"
 
@@ -29,12 +32,22 @@ core::Answer answerOf(int button) {
   }
 }
 
+// The buttons' captions in the current language.
+void translateButtons(QMessageBox& box) {
+  const std::pair<QMessageBox::StandardButton, const char*> captions[] = {
+      {QMessageBox::Yes, "ButtonYes"}, {QMessageBox::No, "ButtonNo"}, {QMessageBox::Ok, "ButtonOK"},
+      {QMessageBox::Cancel, "ButtonCancel"}};
+  for (const auto& [button, key] : captions)
+    if (QAbstractButton* shown = box.button(button)) shown->setText(QString::fromStdString(config::dialogText(key)));
+}
+
 }  // namespace
 
 core::Answer DialogAsker::ask(const core::Question& question) {
   QMessageBox box(QMessageBox::Question, QString::fromUtf8(config::kProgramTitle),
                   QString::fromStdString(question.text), buttonsOf(question.buttons), parent_);
   box.setObjectName(QString::fromStdString("ask" + question.key));
+  translateButtons(box);
   return answerOf(box.exec());
 }
 
@@ -45,6 +58,7 @@ void DialogAsker::tell(const std::string& text, core::Severity severity) {
   QMessageBox box(icon, QString::fromUtf8(config::kProgramTitle), QString::fromStdString(text), QMessageBox::Ok,
                   parent_);
   box.setObjectName(QStringLiteral("tellMessage"));
+  translateButtons(box);
   box.exec();
 }
 

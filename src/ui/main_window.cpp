@@ -8,8 +8,10 @@
 #include <QStatusBar>
 #include <QVBoxLayout>
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <iostream>
+#include <stdexcept>
 
 #include "config/form_positions.h"
 #include "config/ini_file.h"
@@ -27,6 +29,8 @@
 #include "ui/hosts_page.h"
 #include "ui/immunize_page.h"
 #include "ui/internals_page.h"
+#include "ui/language_pick_form.h"
+#include "ui/languages_page.h"
 #include "ui/page_purposes.h"
 #include "ui/process_list_page.h"
 #include "ui/product_exclusions_page.h"
@@ -45,20 +49,25 @@ namespace kv::ui {
 
 namespace {
 
-using PageMaker = std::function<Page*(core::Session&, QWidget*)>;
+using PageMaker = std::function<Page*(core::Session&, TAppTranslator&, QWidget*)>;
 
 template <typename P>
 PageMaker page() {
-  return [](core::Session& s, QWidget* parent) { return new P(s, parent); };
+  return [](core::Session& s, TAppTranslator&, QWidget* parent) { return new P(s, parent); };
 }
 PageMaker exclusionList(const char* objectName, rules::ExclusionFile list) {
-  return [objectName, list](core::Session& s, QWidget* parent) {
+  return [objectName, list](core::Session& s, TAppTranslator&, QWidget* parent) {
     return new TExclusionListPage(objectName, list, s, parent);
   };
 }
 PageMaker text(const char* objectName, const char* html) {
-  return [objectName, html](core::Session& s, QWidget* parent) {
+  return [objectName, html](core::Session& s, TAppTranslator&, QWidget* parent) {
     return new TextPage(objectName, QString::fromUtf8(html), s, parent);
+  };
+}
+PageMaker languages() {
+  return [](core::Session& s, TAppTranslator& translator, QWidget* parent) {
+    return new TLanguagesPage(s, translator, parent);
   };
 }
 // Null: a page this version does not have yet.
@@ -90,7 +99,7 @@ const std::vector<NavigationEntry>& navigationTable() {
       {kSectionProgram, "aPageRecovery", "&Recovery", "tabRecovery", page<TRecoveryPage>()},
       {kSectionProgram, "aPageImmunize", "&Immunize", "tabImmunize", page<TImmunizePage>()},
       {kSectionProgram, "aUpdateSearch", "Search for &updates", "tabUpdate", kPending},
-      {kSectionSettings, "aSettingsLanguage", "&Language", "tabLanguages", kPending},
+      {kSectionSettings, "aSettingsLanguage", "&Language", "tabLanguages", languages()},
       {kSectionSettings, "aSettingsFilesets", "&File sets", "tabFilesets", page<TFilesetsPage>()},
       {kSectionSettings, "aSettingsMain", "&Settings", "tabSettings", page<TSettingsPage>()},
       {kSectionSettings, "aSettingsDirs", "&Download folders", "tabDirs", page<TDownloadFoldersPage>()},
@@ -141,11 +150,17 @@ constexpr std::array kSections{
 constexpr const char* kEasyModeSetting = "Main\\EasyMode";
 constexpr const char* kFormName = "formMain";
 constexpr const char* kLayoutSection = "Windows";
+// Greater than 0 once the first-run wizard has been shown.
+constexpr const char* kWizardRunValue = "WizardRun";
 
 }  // namespace
 
 TformMain::TformMain(core::Session& session, bool twoButtonPanel, QWidget* parent)
-    : QMainWindow(parent), session_(session), navigation_(new NavigationBar), stack_(new QStackedWidget) {
+    : QMainWindow(parent),
+      session_(session),
+      navigation_(new NavigationBar),
+      stack_(new QStackedWidget),
+      translator_(new TAppTranslator(core::programFolder(session) / config::kLanguagesFolder, this)) {
   setObjectName(QStringLiteral("formMain"));
   setWindowTitle(QString::fromUtf8(config::kProgramTitle));
   resize(900, 620);
@@ -178,6 +193,39 @@ TformMain::TformMain(core::Session& session, bool twoButtonPanel, QWidget* paren
     modeEasy_->setChecked(false);
   }
   showPage(results_);
+  setUpLanguage();
+}
+
+void TformMain::setUpLanguage() {
+  wizard_ = new TformLanguagePick(session_, *translator_, [this] { showPage(findPage("tabImmunize")); }, this);
+  translator_->addForm(*this);
+  // The English file is written from the texts the forms have now, before
+  // any other language replaces them.
+  const auto english = config::languageFilePath(translator_->folder(), config::kEnglishLanguage);
+  std::error_code ec;
+  if (core::runMode(session_).CreateEnglish || !std::filesystem::exists(english, ec)) translator_->writeEnglishFile();
+  translator_->reloadLanguageList();
+  translator_->loadLanguage(chosenLanguage(core::productConfig(session_)));
+  results_->setInfoLanguage(translator_->languageName());
+  connect(translator_, &TAppTranslator::languageChanged, this, [this] {
+    rebuildActionsMenu(currentPage());
+    results_->setInfoLanguage(translator_->languageName());
+  });
+
+  config::TVELConfigManager& config = core::productConfig(session_);
+  if (config.ReadIntegerDefault("", kWizardRunValue, 0) > 0) return;
+  wizard_->start();
+  try {
+    config.WriteInteger("", kWizardRunValue, config::ConfigScope::User, 1);
+  } catch (const std::exception&) {
+    // The wizard only shows again at the next start.
+  }
+}
+
+Page* TformMain::findPage(const char* objectName) const {
+  for (Page* page : pages_)
+    if (page->objectName() == QLatin1String(objectName)) return page;
+  throw std::logic_error(std::string("no page ") + objectName);
 }
 
 void TformMain::buildNavigation() {
@@ -185,7 +233,8 @@ void TformMain::buildNavigation() {
     navigation_->addSection(section.objectName, QString::fromUtf8(section.caption));
   for (const NavigationEntry& entry : navigationTable()) {
     QAction* action = makeAction(this, entry.action, QString::fromUtf8(entry.caption));
-    Page* page = entry.make ? entry.make(session_, stack_) : makePendingPage(entry.pageName, session_, stack_);
+    Page* page =
+        entry.make ? entry.make(session_, *translator_, stack_) : makePendingPage(entry.pageName, session_, stack_);
     const std::string_view purpose = pagePurpose(entry.pageName);
     page->setHeading(action->iconText(), QString::fromUtf8(purpose.data(), static_cast<qsizetype>(purpose.size())));
     stack_->addWidget(page);

@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "core/session_operations.h"
+#include "ui/app_translator.h"
 #include "ui/navigation_bar.h"
 #include "ui/page.h"
 
 namespace kv::ui {
 
 class TResultsPage;
+class TformLanguagePick;
 
 // The navigation sections in their order.
 enum NavigationSection { kSectionProgram = 0, kSectionSettings = 1, kSectionTools = 2, kSectionInfo = 3 };
@@ -32,6 +34,10 @@ class TformMain : public QMainWindow {
   // Every page, in navigation order.
   const std::vector<Page*>& pages() const { return pages_; }
   void showPage(Page* page);
+  // The page of that object name; throws std::logic_error without one.
+  Page* findPage(const char* objectName) const;
+  TAppTranslator& translator() const { return *translator_; }
+  TformLanguagePick& wizard() const { return *wizard_; }
 
   // The two mode actions; Advanced mode asks first and may stay in Default.
   void setDefaultMode();
@@ -42,6 +48,9 @@ class TformMain : public QMainWindow {
 
  private:
   void buildNavigation();
+  // Writes the English file when needed, loads the chosen language and opens
+  // the first-run wizard at an account's first start.
+  void setUpLanguage();
   void buildMenus();
   void rebuildActionsMenu(Page* page);
   void setSectionShown(int section, bool shown);
@@ -54,6 +63,8 @@ class TformMain : public QMainWindow {
   core::Session& session_;
   NavigationBar* navigation_;
   QStackedWidget* stack_;
+  TAppTranslator* translator_;
+  TformLanguagePick* wizard_ = nullptr;
   QMenu* actionsMenu_ = nullptr;
   QMenu* navigationMenu_ = nullptr;
   std::vector<QMenu*> navigationMenus_;  // one per section

@@ -216,12 +216,17 @@ QVariant TResultsModel::headerData(int section, Qt::Orientation orientation, int
   if (orientation != Qt::Horizontal) return {};
   if (role == Qt::TextAlignmentRole && section == ColumnKind)
     return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-  if (role != Qt::DisplayRole) return {};
-  switch (section) {
-    case ColumnProblem: return QStringLiteral("Problem");
-    case ColumnKind: return QStringLiteral("Kind");
-    default: return QString();
-  }
+  if (role != Qt::DisplayRole || section < 0 || section >= captions_.size()) return {};
+  return captions_[section];
+}
+
+bool TResultsModel::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) {
+  if (orientation != Qt::Horizontal || (role != Qt::EditRole && role != Qt::DisplayRole) || section < 0 ||
+      section >= captions_.size())
+    return false;
+  captions_[section] = value.toString();
+  emit headerDataChanged(orientation, section, section);
+  return true;
 }
 
 }  // namespace kv::ui

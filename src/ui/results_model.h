@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QAbstractItemModel>
+#include <QStringList>
 #include <vector>
 
 #include "core/results_selection.h"
@@ -43,6 +44,8 @@ class TResultsModel : public QAbstractItemModel {
   bool setData(const QModelIndex& index, const QVariant& value, int role) override;
   Qt::ItemFlags flags(const QModelIndex& index) const override;
   QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
+  // The column captions change with the language.
+  bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role = Qt::EditRole) override;
 
  signals:
   // The user clicked a check box.
@@ -61,6 +64,7 @@ class TResultsModel : public QAbstractItemModel {
   std::vector<NodeId> top_;
   std::vector<std::vector<NodeId>> children_;  // by node
   std::vector<int> rows_;                      // by node; -1 when not shown yet
+  QStringList captions_{QStringLiteral("Problem"), QStringLiteral("Kind"), QString()};  // by column
 };
 
 }  // namespace kv::ui

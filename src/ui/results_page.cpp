@@ -18,6 +18,7 @@
 #include "ui/actions.h"
 #include "ui/first_column_fill.h"
 #include "ui/location_launch.h"
+#include "ui/product_info_panel.h"
 #include "ui/main_window.h"
 #include "ui/results_reports.h"
 
@@ -58,7 +59,9 @@ int readNumber(const config::IniFile& ini, std::string_view section, const Layou
 }  // namespace
 
 TResultsPage::TResultsPage(core::Session& session, QWidget* parent)
-    : Page("tabResults", session, parent), selection_(core::resultsTree(session)) {
+    : Page("tabResults", session, parent),
+      selection_(core::resultsTree(session)),
+      info_(core::programFolder(session) / "Includes") {
   buildActions();
   buildBody();
   buildStatusPanels();
@@ -155,7 +158,11 @@ void TResultsPage::buildBody() {
   problemColumn_ = new FirstColumnFill(tree_, kColumnWidths[0].fallback);
   information_ = new QTextBrowser(splitter_);
   information_->setObjectName(QStringLiteral("reProblemInformation"));
+  information_->setOpenLinks(false);
   information_->hide();
+  // Only web addresses leave the program; whatever else a file names is
+  // not followed.
+  connect(information_, &QTextBrowser::anchorClicked, this, [](const QUrl& url) { openWebAddress(url); });
   splitter_->setStretchFactor(0, 1);
 
   progressPanel_ = new QWidget(this);
@@ -236,6 +243,7 @@ void TResultsPage::connectActions() {
     if (parent.isValid()) tree_->expand(parent);
   });
   connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, &TResultsPage::updateActions);
+  connect(tree_->selectionModel(), &QItemSelectionModel::currentChanged, this, &TResultsPage::showProductInfo);
   connect(tree_, &QWidget::customContextMenuRequested, this, [this](const QPoint& position) {
     updateActions();
     menu_->popup(tree_->viewport()->mapToGlobal(position));
@@ -257,6 +265,26 @@ void TResultsPage::connectActions() {
 }
 
 void TResultsPage::pageShown() { updateActions(); }
+
+void TResultsPage::setInfoLanguage(std::string language) {
+  infoLanguage_ = std::move(language);
+  showProductInfo();
+}
+
+void TResultsPage::showProductInfo() {
+  const NodeId node = model_->nodeAt(tree_->currentIndex());
+  const core::TProblemInfoItem* item = nullptr;
+  if (node != kNoNode) {
+    const scan::ResultsTree::Node& shown = core::resultsTree(session_).node(node);
+    item = info_.FindInfoWithFallback(shown.isProduct() ? shown.name : shown.item->FProduct, infoLanguage_);
+  }
+  if (!item) {
+    information_->hide();
+    return;
+  }
+  information_->setHtml(productInfoHtml(*item));
+  information_->show();
+}
 
 void TResultsPage::setBusy(bool busy) {
   if (busy_ == busy) return;

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "core/fix_worker.h"
+#include "core/product_info.h"
 #include "core/results_selection.h"
 #include "core/session_operations.h"
 #include "ui/page.h"
@@ -47,6 +48,10 @@ class TResultsPage : public Page {
 
   QTreeView& tree() const { return *tree_; }
   TResultsModel& model() const { return *model_; }
+  QTextBrowser& information() const { return *information_; }
+  // The language the information panel describes products in; what it
+  // shows is described anew.
+  void setInfoLanguage(std::string language);
 
  signals:
   void busyChanged(bool busy);
@@ -60,6 +65,9 @@ class TResultsPage : public Page {
 
   void setBusy(bool busy);
   void updateActions();
+  // Describes the focused row's product, or hides the panel when nothing is
+  // known about it.
+  void showProductInfo();
   std::vector<scan::ResultsTree::NodeId> selectedNodes() const;
   std::optional<scan::ResultsTree::NodeId> focusedNode() const;
 
@@ -114,6 +122,8 @@ class TResultsPage : public Page {
   QTreeView* tree_ = nullptr;
   FirstColumnFill* problemColumn_ = nullptr;
   QTextBrowser* information_ = nullptr;
+  core::TProblemInfoList info_;
+  std::string infoLanguage_ = "English";
   QWidget* hintPanel_ = nullptr;
   QWidget* progressPanel_ = nullptr;
   QProgressBar* mainProgress_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <QTextBrowser>
 
+#include "ui/window_texts.h"
+
 namespace kv::ui {
 
 TextPage::TextPage(const char* objectName, const QString& html, core::Session& session, QWidget* parent)
@@ -10,6 +12,7 @@ TextPage::TextPage(const char* objectName, const QString& html, core::Session& s
   text->setObjectName(objectName + QStringLiteral("Text"));
   text->setOpenExternalLinks(true);
   text->setHtml(html);
+  text->setProperty(kTranslatedHtml, html);
   body()->addWidget(text);
 }
 

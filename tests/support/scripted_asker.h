@@ -22,6 +22,7 @@ class ScriptedAsker final : public core::Asker {
 
   core::Answer ask(const core::Question& question) override {
     asked.push_back(question.key);
+    askedTexts.push_back(question.text);
     const auto found = answers_.find(question.key);
     if (found == answers_.end()) {
       ADD_FAILURE() << "unexpected question " << question.key << ": " << question.text;
@@ -49,6 +50,7 @@ class ScriptedAsker final : public core::Asker {
   }
 
   std::vector<std::string> asked;
+  std::vector<std::string> askedTexts;  // of the questions with buttons
   std::vector<core::CheckedQuestion> checkedQuestions;
   std::vector<std::string> told;
 
