@@ -293,7 +293,8 @@ std::optional<std::vector<std::string>> HiveFile::subkeyNames(const KeyPath& key
   }
   std::vector<std::string> names;
   names.reserve(children.size());
-  for (std::size_t i = 0; i < children.size(); ++i) names.emplace_back(children[i].name);
+  for (std::size_t i = 0; i < children.size(); ++i)
+    if (children[i].handle != 0) names.emplace_back(children[i].name);
   return names;
 }
 
@@ -548,11 +549,15 @@ bool HiveFile::deleteKey(const KeyPath& key) {
   requireWritable();
   const std::size_t node = findNode(key);
   if (!node) return false;
+  const std::size_t parent = findNode(KeyPath(key.begin(), key.end() - 1));
   errno = 0;
   const int rc = hivex_node_delete_child(h_->h, node);
-  const std::string why = rc != 0 ? errnoText() : std::string();
-  names_.clear();  // the freed cells may be used again
-  if (rc != 0) throw RegistryError("cannot delete key " + joinKey(key) + " in " + file_.string() + ": " + why);
+  if (rc != 0) {
+    const std::string why = errnoText();
+    names_.clear();  // hivex may have stopped half-way
+    throw RegistryError("cannot delete key " + joinKey(key) + " in " + file_.string() + ": " + why);
+  }
+  names_.subkeyRemoved(parent, key.back());
   dirty_ = true;
   return true;
 }
