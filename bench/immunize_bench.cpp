@@ -66,6 +66,9 @@ int takeCount(std::vector<char*>& args, const std::string& name, int fallback) {
 
 int g_domains = 0;
 int g_hosts = 0;
+// hivexregedit writes every key through hivex: 50,000 keys below one parent
+// would take it hours and a hive of gigabytes, so it writes the first of them.
+int g_merged = 0;
 
 int run(const fs::path& work) {
   writeDescription(work / "description");
@@ -106,7 +109,7 @@ int run(const fs::path& work) {
   }
 
   std::string reg = "Windows Registry Editor Version 5.00\n\n";
-  for (int i = 0; i < g_domains; ++i)
+  for (int i = 0; i < g_merged; ++i)
     reg += "[HKEY_USERS\\" + std::string(kSid) + "\\" + kDomainsKey + "\\" + domain(i) + "]\n\"*\"=dword:00000004\n\n";
   writeText(work / "domains.reg", reg);
   double mergeSeconds = 0;
@@ -127,8 +130,9 @@ int run(const fs::path& work) {
 
   std::printf("domains:                       %d\n", g_domains);
   std::printf("immunize one user's hive:      %.3f s (%.0f domains/s)\n", immunizeSeconds, g_domains / immunizeSeconds);
-  std::printf("hivexregedit --merge:          %.3f s\n", mergeSeconds);
-  std::printf("ratio immunize / merge:        %.2f\n", immunizeSeconds / mergeSeconds);
+  std::printf("hivexregedit --merge:          %.3f s for the first %d domains\n", mergeSeconds, g_merged);
+  std::printf("ratio immunize / merge:        %.3f per domain\n",
+              (immunizeSeconds / g_domains) / (mergeSeconds / g_merged));
   std::printf("hive after immunize / merge:   %.1f MiB / %.1f MiB\n", hiveAfterImmunize / 1048576.0,
               fs::file_size(work / "NTUSER.merge") / 1048576.0);
   std::printf("undo in one user's hive:       %.3f s (hive after: %.1f MiB)\n", undoSeconds,
@@ -145,9 +149,10 @@ int main(int argc, char** argv) {
   std::vector<char*> args(argv, argv + argc);
   g_domains = takeCount(args, "--domains=", 50000);
   g_hosts = takeCount(args, "--hosts=", 50000);
+  g_merged = std::min(g_domains, takeCount(args, "--merged=", 5000));
   return bench::runInWorkFolder(static_cast<int>(args.size()), args.data(), "immunize_bench",
                                 "Immunizes one user's hive with --domains=N restricted domains (50,000 unless given)\n"
-                                "beside hivexregedit --merge, undoes it, then the hosts file with --hosts=N hosts\n"
-                                "(50,000).",
+                                "beside hivexregedit --merge of the first --merged=N of them (5,000), undoes it,\n"
+                                "then the hosts file with --hosts=N hosts (50,000).",
                                 run);
 }
