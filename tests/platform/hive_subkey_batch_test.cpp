@@ -13,6 +13,8 @@
 
 #include "platform/hive_create.h"
 #include "platform/hive_file.h"
+#include "platform/reg_export.h"
+#include "platform/registry.h"
 #include "platform/registry_error.h"
 #include "platform/text_codec.h"
 #include "support/file_bytes.h"
@@ -322,6 +324,36 @@ TEST(HiveSubkeyBatch, DamagedParentListIsRefusedAndTheFileStaysAsItWas) {
     hive.commit();
     EXPECT_EQ(fileBytes(file), bytes);
   }
+}
+
+// An import creates the keys it opens first, then runs its steps in order:
+// a key deleted before it is opened is there at the end, one deleted after
+// is not.
+TEST(HiveSubkeyBatch, ImportOfManyKeysBelowOneParentKeepsItsOrder) {
+  TempDir dir;
+  const fs::path file = dir.path() / "h";
+  createEmptyHive(file);
+  Registry reg;
+  reg.mount(std::make_shared<HiveFile>(file, fs::path{}), "HKLM\\HIVE");
+  const auto op = [](RegOperation::Kind kind, const std::string& key, RegValue value = {}) {
+    return RegOperation{kind, RegRoot::LocalMachine, "HIVE\\P\\" + key, std::move(value)};
+  };
+  std::vector<RegOperation> ops{op(RegOperation::Kind::DeleteKey, "k3")};
+  for (int i = 0; i < 200; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    ops.push_back(op(RegOperation::Kind::OpenKey, key));
+    ops.push_back(op(RegOperation::Kind::SetValue, key, {"n", REG_DWORD_T, regDwordData(static_cast<std::uint32_t>(i))}));
+  }
+  ops.push_back(op(RegOperation::Kind::DeleteKey, "K7"));
+  const ImportResult result = importOperations(reg, ops);
+  EXPECT_TRUE(result.failures.empty()) << result.failures.front();
+  EXPECT_EQ(result.applied, ops.size());
+  reg.flush();
+  expectSoundBookkeeping(file);
+  EXPECT_EQ(reg.subkeys(RegRoot::LocalMachine, "HIVE\\P").size(), 199u);
+  EXPECT_EQ(reg.numberValue(RegRoot::LocalMachine, "HIVE\\P\\k3", "n"), 3u);
+  EXPECT_EQ(reg.numberValue(RegRoot::LocalMachine, "HIVE\\P\\k199", "n"), 199u);
+  EXPECT_FALSE(reg.keyExists(RegRoot::LocalMachine, "HIVE\\P\\k7"));
 }
 
 }  // namespace
