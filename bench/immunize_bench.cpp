@@ -66,6 +66,9 @@ int takeCount(std::vector<char*>& args, const std::string& name, int fallback) {
 
 int g_domains = 0;
 int g_hosts = 0;
+// hivexregedit writes every key through hivex: 50,000 keys below one parent
+// would take it hours and a hive of gigabytes, so it writes the first of them.
+int g_merged = 0;
 
 int run(const fs::path& work) {
   writeDescription(work / "description");
@@ -95,8 +98,18 @@ int run(const fs::path& work) {
     return 1;
   }
 
+  const auto hiveAfterImmunize = fs::file_size(hive);
+  const auto undoStart = Clock::now();
+  domains.Undo(userTarget, counts);
+  const double undoSeconds = seconds(Clock::now() - undoStart);
+  if (counts.protectedCount != 0) {
+    std::printf("the undo left %u of %d domains: %s\n", counts.protectedCount, g_domains,
+                domains.LastFailure().c_str());
+    return 1;
+  }
+
   std::string reg = "Windows Registry Editor Version 5.00\n\n";
-  for (int i = 0; i < g_domains; ++i)
+  for (int i = 0; i < g_merged; ++i)
     reg += "[HKEY_USERS\\" + std::string(kSid) + "\\" + kDomainsKey + "\\" + domain(i) + "]\n\"*\"=dword:00000004\n\n";
   writeText(work / "domains.reg", reg);
   double mergeSeconds = 0;
@@ -117,10 +130,13 @@ int run(const fs::path& work) {
 
   std::printf("domains:                       %d\n", g_domains);
   std::printf("immunize one user's hive:      %.3f s (%.0f domains/s)\n", immunizeSeconds, g_domains / immunizeSeconds);
-  std::printf("hivexregedit --merge:          %.3f s\n", mergeSeconds);
-  std::printf("ratio immunize / merge:        %.2f\n", immunizeSeconds / mergeSeconds);
-  std::printf("hive after immunize / merge:   %.1f MiB / %.1f MiB\n", fs::file_size(hive) / 1048576.0,
+  std::printf("hivexregedit --merge:          %.3f s for the first %d domains\n", mergeSeconds, g_merged);
+  std::printf("ratio immunize / merge:        %.3f per domain\n",
+              (immunizeSeconds / g_domains) / (mergeSeconds / g_merged));
+  std::printf("hive after immunize / merge:   %.1f MiB / %.1f MiB\n", hiveAfterImmunize / 1048576.0,
               fs::file_size(work / "NTUSER.merge") / 1048576.0);
+  std::printf("undo in one user's hive:       %.3f s (hive after: %.1f MiB)\n", undoSeconds,
+              fs::file_size(hive) / 1048576.0);
   std::printf("hosts lines:                   %d (%u protected)\n", g_hosts, counts.protectedCount);
   std::printf("immunize the hosts file:       %.3f s (%.0f lines/s)\n", hostsSeconds, g_hosts / hostsSeconds);
   std::printf("peak resident memory:          %.1f MiB\n", bench::peakRssMiB());
@@ -131,10 +147,12 @@ int run(const fs::path& work) {
 
 int main(int argc, char** argv) {
   std::vector<char*> args(argv, argv + argc);
-  g_domains = takeCount(args, "--domains=", 5000);
+  g_domains = takeCount(args, "--domains=", 50000);
   g_hosts = takeCount(args, "--hosts=", 50000);
+  g_merged = std::min(g_domains, takeCount(args, "--merged=", 5000));
   return bench::runInWorkFolder(static_cast<int>(args.size()), args.data(), "immunize_bench",
-                                "Immunizes one user's hive with --domains=N restricted domains (5,000 unless given)\n"
-                                "beside hivexregedit --merge, then the hosts file with --hosts=N hosts (50,000).",
+                                "Immunizes one user's hive with --domains=N restricted domains (50,000 unless given)\n"
+                                "beside hivexregedit --merge of the first --merged=N of them (5,000), undoes it,\n"
+                                "then the hosts file with --hosts=N hosts (50,000).",
                                 run);
 }

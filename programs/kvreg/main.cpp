@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -201,7 +202,8 @@ RegTextReader readImport(const fs::path& file, unsigned codePage) {
 
 // Every line is read once before anything is applied, so a line that does
 // not read refuses the import with its number; the steps are then read again
-// and applied as they come, never all held at once.
+// and applied as they come, never all held at once. Only the names of the
+// keys they open are kept from the first reading, to create them first.
 int importCommand(const Args& a) {
   needArgs(a, 1);
   Opened o = open(a, "kvreg import");
@@ -213,7 +215,9 @@ int importCommand(const Args& a) {
       throw std::runtime_error(a.positional[0] + ": " + e.what());
     }
   };
+  std::map<RegRoot, std::vector<std::string>> opened;
   each([&](RegOperation&& op) {
+    if (op.kind == RegOperation::Kind::OpenKey) opened[op.root].push_back(op.keyPath);
     if (!a.hive) return;
     const KeyPath key = splitKeyPath(op.keyPath);
     if (op.root != RegRoot::LocalMachine || key.empty() || !equalsNoCase(key[0], "HIVE"))
@@ -221,6 +225,7 @@ int importCommand(const Args& a) {
                                rootLongName(op.root) + "\\" + op.keyPath);
   });
   OperationApplier applier(o.registry());
+  for (const auto& [root, keys] : opened) applier.createKeysFirst(root, keys);
   each([&](RegOperation&& op) { applier.add(std::move(op)); });
   const ImportResult result = applier.finish();
   if (!result.ok()) throw std::runtime_error(result.failures.front());

@@ -28,6 +28,17 @@ void TInternetExplorerKeyImmunizer::ProcessTarget(int target, ImmunizeAction act
       // A key that cannot go now is tried again next run.
     }
   }
+  if (action == ImmunizeAction::immunize) {
+    // Thousands of keys under one parent: made in one pass, then filled.
+    std::vector<std::string> keys;
+    keys.reserve(items.size());
+    for (const auto& item : items) keys.push_back(keyRoot + ItemPath(item));
+    try {
+      Reg().createKeys(where.root, keys);
+    } catch (const std::exception& e) {
+      Log("Could not create the keys below " + keyRoot + " at once; reason: " + e.what());
+    }
+  }
   const int count = static_cast<int>(items.size());
   for (int i = 0; i < count; ++i) {
     DoProgress(target, i, count);

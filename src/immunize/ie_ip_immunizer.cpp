@@ -2,8 +2,10 @@
 #include <charconv>
 #include <exception>
 #include <set>
+#include <unordered_set>
 
 #include "immunize/ie_immunizers.h"
+#include "platform/text_codec.h"
 #include "rules/ansi_case.h"
 
 namespace kv::immunize {
@@ -111,19 +113,30 @@ void TInternetExplorerIPImmunizer::ProcessTarget(int target, ImmunizeAction acti
       FUnprotectedItems.insert(FUnprotectedItems.end(), missing.begin(), missing.end());
       break;
     case ImmunizeAction::immunize: {
+      // The lowest free numbers, taken in order; the keys are made in one
+      // pass, then filled.
+      std::unordered_set<std::string> taken;
+      for (const auto& name : names) taken.insert(platform::foldCase(name));
+      std::vector<std::string> fresh;
+      for (unsigned n = 1; fresh.size() < missing.size(); ++n)
+        if (!taken.count(platform::foldCase("Range" + std::to_string(n)))) fresh.push_back("Range" + std::to_string(n));
+      std::vector<std::string> keys;
+      for (const auto& name : fresh) keys.push_back(subkey(name));
+      try {
+        reg.createKeys(where.root, keys);
+      } catch (const std::exception& e) {
+        Log("Could not create the keys below " + rangesKey + " at once; reason: " + e.what());
+      }
       const int count = static_cast<int>(missing.size());
       int position = 0;
       for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        DoProgress(target, position++, count);
-        unsigned n = 1;
-        while (hasName(names, "Range" + std::to_string(n))) ++n;
-        const std::string name = "Range" + std::to_string(n);
+        DoProgress(target, position, count);
+        const std::string& name = fresh[static_cast<std::size_t>(position++)];
         try {
           reg.setValues(where.root, subkey(name),
                         {RegValue{"*", platform::REG_DWORD_T, platform::regDwordData(kRestrictedZone)},
                          RegValue{":Range", platform::REG_SZ_T, platform::regStringData(*it)}});
           countProtected(counts);
-          names.push_back(name);
         } catch (const std::exception& e) {
           Log("Could not immunize: " + subkey(name) + "; reason: " + e.what());
         }

@@ -10,15 +10,20 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 #include "platform/byte_view.h"
 #include "platform/durable_file.h"
 #include "platform/hive_base_block.h"
+#include "platform/file_time.h"
 #include "platform/hive_log_replay.h"
+#include "platform/hive_subkey_batch.h"
 #include "platform/registry_error.h"
 #include "platform/regular_file.h"
 #include "platform/text_codec.h"
@@ -137,6 +142,55 @@ bool hasWriteBit(const fs::path& file) {
   return ::stat(file.c_str(), &st) == 0 && (st.st_mode & 0222) != 0;
 }
 
+bool validKeyName(const std::string& name) {
+  return !name.empty() && name.size() <= 255 && name.find('\\') == std::string::npos;
+}
+
+// From this many new subkeys of one key on, they are written straight into
+// the hive's bytes: below it hivex's own writing costs less than the copy.
+constexpr std::size_t kSubkeysWrittenInImage = 64;
+
+// A file in memory that hivex can write and open by name.
+class MemoryFile {
+ public:
+  explicit MemoryFile(const std::string& name) : fd_(::memfd_create(name.c_str(), MFD_CLOEXEC)) {}
+  ~MemoryFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  MemoryFile(const MemoryFile&) = delete;
+  MemoryFile& operator=(const MemoryFile&) = delete;
+
+  bool valid() const { return fd_ >= 0; }
+  std::string path() const { return "/proc/self/fd/" + std::to_string(fd_); }
+  // Empty when it cannot be read.
+  std::vector<std::uint8_t> read() const {
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) return {};
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(st.st_size));
+    for (std::size_t got = 0; got < bytes.size();) {
+      const ssize_t n = ::pread(fd_, bytes.data() + got, bytes.size() - got, static_cast<off_t>(got));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return {};
+      got += static_cast<std::size_t>(n);
+    }
+    return bytes;
+  }
+  bool replace(const std::vector<std::uint8_t>& bytes) {
+    if (::ftruncate(fd_, 0) != 0) return false;
+    for (std::size_t put = 0; put < bytes.size();) {
+      const ssize_t n = ::pwrite(fd_, bytes.data() + put, bytes.size() - put, static_cast<off_t>(put));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      put += static_cast<std::size_t>(n);
+    }
+    return true;
+  }
+  int release() { return std::exchange(fd_, -1); }
+
+ private:
+  int fd_;
+};
+
 }  // namespace
 
 HiveFile::HiveFile(fs::path file, fs::path backupFolder)
@@ -239,7 +293,8 @@ std::optional<std::vector<std::string>> HiveFile::subkeyNames(const KeyPath& key
   }
   std::vector<std::string> names;
   names.reserve(children.size());
-  for (std::size_t i = 0; i < children.size(); ++i) names.emplace_back(children[i].name);
+  for (std::size_t i = 0; i < children.size(); ++i)
+    if (children[i].handle != 0) names.emplace_back(children[i].name);
   return names;
 }
 
@@ -362,9 +417,13 @@ void HiveFile::writeValues(std::size_t node, const std::vector<RegValue>& values
 void HiveFile::createKey(const KeyPath& key) {
   std::unique_lock lock(lock_);
   requireWritable();
+  createKeyLocked(key);
+}
+
+std::size_t HiveFile::createKeyLocked(const KeyPath& key) {
   std::size_t node = hivex_root(h_->h);
   for (const auto& part : key) {
-    if (part.empty() || part.size() > 255 || part.find('\\') != std::string::npos)
+    if (!validKeyName(part))
       throw RegistryError("cannot create key " + joinKey(key) + " in " + file_.string() + ": bad key name \"" + part + "\"");
     std::size_t child = findChild(node, part);
     if (!child) {
@@ -377,6 +436,71 @@ void HiveFile::createKey(const KeyPath& key) {
     }
     node = child;
   }
+  return node;
+}
+
+void HiveFile::createKeys(const std::vector<KeyPath>& keys) {
+  std::unique_lock lock(lock_);
+  requireWritable();
+  std::size_t deepest = 0;
+  for (const auto& key : keys) deepest = std::max(deepest, key.size());
+  // Level by level: the parents of one level are the keys of the one before.
+  for (std::size_t level = 1; level <= deepest; ++level) {
+    std::vector<std::pair<KeyPath, std::vector<std::string>>> groups;
+    std::unordered_map<std::string, std::size_t> byParent;
+    for (const auto& key : keys) {
+      if (key.size() < level) continue;
+      const KeyPath parent(key.begin(), key.begin() + static_cast<std::ptrdiff_t>(level - 1));
+      const auto [at, added] = byParent.emplace(foldCase(joinKey(parent)), groups.size());
+      if (added) groups.push_back({parent, {}});
+      groups[at->second].second.push_back(key[level - 1]);
+    }
+    for (const auto& [parent, names] : groups) addSubkeys(createKeyLocked(parent), parent, names);
+  }
+}
+
+void HiveFile::addSubkeys(std::size_t node, const KeyPath& parent, const std::vector<std::string>& names) {
+  std::vector<std::string> fresh;
+  std::unordered_set<std::string> seen;
+  for (const auto& name : names) {
+    if (!validKeyName(name))
+      throw RegistryError("cannot create key " + joinKey(parent) + "\\" + name + " in " + file_.string() +
+                          ": bad key name");
+    if (seen.insert(foldCase(name)).second && !findChild(node, name)) fresh.push_back(name);
+  }
+  if (fresh.size() >= kSubkeysWrittenInImage) return addSubkeysInImage(node, parent, fresh);
+  for (const auto& name : fresh) {
+    KeyPath key = parent;
+    key.push_back(name);
+    createKeyLocked(key);
+  }
+}
+
+// hivex writes what it holds into a file in memory; the new keys go into
+// those bytes, and hivex opens them again. Until the edit has succeeded
+// the old handle stays, so a damaged hive is left as it was.
+void HiveFile::addSubkeysInImage(std::size_t node, const KeyPath& parent, const std::vector<std::string>& names) {
+  const std::string where = "cannot create " + std::to_string(names.size()) + " subkeys of " + joinKey(parent) +
+                            " in " + file_.string() + ": ";
+  MemoryFile edited(file_.filename().string());
+  if (!edited.valid()) throw RegistryError(where + "cannot make a file in memory: " + std::strerror(errno));
+  errno = 0;
+  if (hivex_commit(h_->h, edited.path().c_str(), 0) != 0) throw RegistryError(where + errnoText());
+  std::vector<std::uint8_t> bytes = edited.read();
+  try {
+    addSubkeysToImage(bytes, node, names, fileTimeFromSystem(std::chrono::system_clock::now()));
+  } catch (const RegistryError& e) {
+    throw RegistryError(where + e.what());
+  }
+  if (!edited.replace(bytes)) throw RegistryError(where + "cannot write the file in memory: " + std::strerror(errno));
+  auto reopened = std::make_unique<Handle>();
+  reopened->h = openHive(edited.path(), HIVEX_OPEN_WRITE, file_);
+  h_ = std::move(reopened);
+  if (imageFd_ >= 0) ::close(imageFd_);
+  imageFd_ = edited.release();
+  image_ = "/proc/self/fd/" + std::to_string(imageFd_);
+  names_.clear();
+  dirty_ = true;
 }
 
 void HiveFile::setValue(const KeyPath& key, const RegValue& value) { setValues(key, {value}); }
@@ -425,11 +549,15 @@ bool HiveFile::deleteKey(const KeyPath& key) {
   requireWritable();
   const std::size_t node = findNode(key);
   if (!node) return false;
+  const std::size_t parent = findNode(KeyPath(key.begin(), key.end() - 1));
   errno = 0;
   const int rc = hivex_node_delete_child(h_->h, node);
-  const std::string why = rc != 0 ? errnoText() : std::string();
-  names_.clear();  // the freed cells may be used again
-  if (rc != 0) throw RegistryError("cannot delete key " + joinKey(key) + " in " + file_.string() + ": " + why);
+  if (rc != 0) {
+    const std::string why = errnoText();
+    names_.clear();  // hivex may have stopped half-way
+    throw RegistryError("cannot delete key " + joinKey(key) + " in " + file_.string() + ": " + why);
+  }
+  names_.subkeyRemoved(parent, key.back());
   dirty_ = true;
   return true;
 }

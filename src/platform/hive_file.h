@@ -71,6 +71,11 @@ class HiveFile {
   // Writes stay in memory until commit(). Each throws RegistryError with the
   // reason when the hive may not be written.
   void createKey(const KeyPath& key);
+  // Creates every key of `keys` with the keys above them. Many subkeys of
+  // one parent are written in one pass straight into the hive's bytes, not
+  // one by one through hivex, whose cost grows with the square of their
+  // number.
+  void createKeys(const std::vector<KeyPath>& keys);
   void setValue(const KeyPath& key, const RegValue& value);  // creates the key
   // Sets several values of one key with one rewrite of its value list.
   void setValues(const KeyPath& key, const std::vector<RegValue>& values);
@@ -83,6 +88,9 @@ class HiveFile {
   struct Handle;
   std::size_t findNode(const KeyPath& key) const;  // 0 when missing
   std::size_t findChild(std::size_t parent, std::string_view name) const;
+  std::size_t createKeyLocked(const KeyPath& key);
+  void addSubkeys(std::size_t node, const KeyPath& parent, const std::vector<std::string>& names);
+  void addSubkeysInImage(std::size_t node, const KeyPath& parent, const std::vector<std::string>& names);
   void openImage();
   void noteReadFault(const std::string& what) const;
   void requireWritable();

@@ -28,19 +28,27 @@ HiveNameIndex::Name HiveNameIndex::Names::operator[](std::size_t i) const {
   return {std::string_view(text_).substr(e.offset, e.length), e.handle};
 }
 
-std::optional<HiveNameIndex::Name> HiveNameIndex::Names::find(std::string_view name) const {
+std::optional<std::size_t> HiveNameIndex::Names::indexOf(std::string_view name) const {
+  const auto matches = [&](std::size_t i) { return entries_[i].handle != 0 && equalsNoCase((*this)[i].name, name); };
   if (entries_.size() <= kLinearLookUp) {
     for (std::size_t i = 0; i < entries_.size(); ++i)
-      if (const Name candidate = (*this)[i]; equalsNoCase(candidate.name, name)) return candidate;
+      if (matches(i)) return i;
     return std::nullopt;
   }
   const std::uint32_t hash = foldedHash(name);
   auto at = std::lower_bound(byHash_.begin(), byHash_.end(), std::pair{hash, std::uint32_t{0}});
-  for (; at != byHash_.end() && at->first == hash; ++at) {
-    const Name candidate = (*this)[at->second];
-    if (equalsNoCase(candidate.name, name)) return candidate;
-  }
+  for (; at != byHash_.end() && at->first == hash; ++at)
+    if (matches(at->second)) return at->second;
   return std::nullopt;
+}
+
+std::optional<HiveNameIndex::Name> HiveNameIndex::Names::find(std::string_view name) const {
+  const auto at = indexOf(name);
+  return at ? std::optional((*this)[*at]) : std::nullopt;
+}
+
+void HiveNameIndex::Names::remove(std::string_view name) {
+  if (const auto at = indexOf(name)) entries_[*at].handle = 0;
 }
 
 void HiveNameIndex::Names::add(std::string_view name, std::size_t handle) {
@@ -113,6 +121,11 @@ const HiveNameIndex::Names& HiveNameIndex::values(hive_h* h, std::size_t node) {
 void HiveNameIndex::subkeyAdded(std::size_t parent, std::string_view name, std::size_t node) {
   std::lock_guard lock(lock_);
   if (const auto known = subkeys_.find(parent); known != subkeys_.end()) known->second.add(name, node);
+}
+
+void HiveNameIndex::subkeyRemoved(std::size_t parent, std::string_view name) {
+  std::lock_guard lock(lock_);
+  if (const auto known = subkeys_.find(parent); known != subkeys_.end()) known->second.remove(name);
 }
 
 void HiveNameIndex::forgetValues(std::size_t node) {

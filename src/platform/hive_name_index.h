@@ -34,6 +34,7 @@ class HiveNameIndex {
   // One key's names, kept compactly: a large hive has hundreds of thousands.
   class Names {
    public:
+    // Counts the subkeys removed since the names were read: their handle is 0.
     std::size_t size() const { return entries_.size(); }
     Name operator[](std::size_t i) const;
     // The first entry of that name, compared without case.
@@ -52,6 +53,9 @@ class HiveNameIndex {
     // The first reading: names go in as listed, then filled() sorts once.
     void fill(std::string_view name, std::size_t handle);
     void filled();
+    void remove(std::string_view name);
+    // Where the first entry of that name is, removed ones passed over.
+    std::optional<std::size_t> indexOf(std::string_view name) const;
 
     // Up to this many names are compared one by one; more are looked up.
     static constexpr std::size_t kLinearLookUp = 8;
@@ -70,6 +74,10 @@ class HiveNameIndex {
 
   // A subkey just added below `parent`.
   void subkeyAdded(std::size_t parent, std::string_view name, std::size_t node);
+  // A subkey just deleted below `parent`. hivex never gives a freed cell
+  // out again, so the deleted keys' own entries can stay: no lookup reaches
+  // them any more.
+  void subkeyRemoved(std::size_t parent, std::string_view name);
   void forgetValues(std::size_t node);
   void clear();
 

@@ -1,6 +1,7 @@
 #include "platform/reg_export.h"
 
 #include <algorithm>
+#include <map>
 
 #include "platform/text_codec.h"
 
@@ -90,6 +91,15 @@ void OperationApplier::add(RegOperation&& op) {
     apply(op);
 }
 
+void OperationApplier::createKeysFirst(RegRoot root, const std::vector<std::string>& keys) {
+  if (root == RegRoot::ClassesRoot) return;
+  try {
+    reg_.createKeys(root, keys, view_);
+  } catch (const std::exception&) {
+    // Each step creates its own key again and reports the failure.
+  }
+}
+
 ImportResult OperationApplier::finish() {
   applyValues();
   return std::move(result_);
@@ -141,6 +151,10 @@ void OperationApplier::applyValues() {
 
 ImportResult importOperations(Registry& reg, const std::vector<RegOperation>& ops, RegView view) {
   OperationApplier applier(reg, view);
+  std::map<RegRoot, std::vector<std::string>> opened;
+  for (const RegOperation& op : ops)
+    if (op.kind == RegOperation::Kind::OpenKey) opened[op.root].push_back(op.keyPath);
+  for (const auto& [root, keys] : opened) applier.createKeysFirst(root, keys);
   for (const RegOperation& op : ops) applier.add(RegOperation(op));
   return applier.finish();
 }

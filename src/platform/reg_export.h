@@ -47,6 +47,11 @@ class OperationApplier {
   OperationApplier(Registry& reg, RegView view = RegView::Default) : reg_(reg), view_(view) {}
 
   void add(RegOperation&& op);
+  // Creates ahead the keys of `root` the steps will open, thousands below one
+  // parent in one pass (see Registry::createKeys). Classes keys are left to
+  // their steps: where a new one goes depends on what exists before it. A
+  // key that cannot be made here is left to its step, which says why.
+  void createKeysFirst(RegRoot root, const std::vector<std::string>& keys);
   // Applies what is still held back and gives the outcome of all.
   ImportResult finish();
 

@@ -283,6 +283,17 @@ void Registry::createKey(RegRoot root, std::string_view key, RegView view) {
   target.mount->hive->createKey(target.path);
 }
 
+void Registry::createKeys(RegRoot root, const std::vector<std::string>& keys, RegView view) {
+  std::vector<std::pair<std::shared_ptr<HiveFile>, std::vector<KeyPath>>> byHive;
+  for (const auto& key : keys) {
+    const auto target = writeTarget(root, key, view);
+    auto same = std::find_if(byHive.begin(), byHive.end(), [&](const auto& h) { return h.first == target.mount->hive; });
+    if (same == byHive.end()) same = byHive.insert(byHive.end(), {target.mount->hive, {}});
+    same->second.push_back(target.path);
+  }
+  for (const auto& [hive, paths] : byHive) hive->createKeys(paths);
+}
+
 void Registry::setValue(RegRoot root, std::string_view key, const RegValue& value, RegView view) {
   const auto target = writeTarget(root, key, view);
   target.mount->hive->setValue(target.path, value);

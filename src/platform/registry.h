@@ -73,6 +73,9 @@ class Registry {
 
   // --- writing (kept in memory until flush) ------------------------------
   void createKey(RegRoot root, std::string_view key, RegView view = RegView::Default);
+  // Creates many keys at once: thousands below one parent cost about as
+  // much as a few (see HiveFile::createKeys).
+  void createKeys(RegRoot root, const std::vector<std::string>& keys, RegView view = RegView::Default);
   void setValue(RegRoot root, std::string_view key, const RegValue& value, RegView view = RegView::Default);
   void setValues(RegRoot root, std::string_view key, const std::vector<RegValue>& values,
                  RegView view = RegView::Default);

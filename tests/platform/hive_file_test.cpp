@@ -12,6 +12,7 @@
 #include "platform/reg_text.h"
 #include "platform/registry_error.h"
 #include "platform/text_codec.h"
+#include "support/file_bytes.h"
 #include "support/real_fixtures.h"
 #include "support/reg_canonical.h"
 #include "support/temp_dir.h"
@@ -20,12 +21,8 @@ namespace kv::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using test::fileBytes;
 using test::TempDir;
-
-std::vector<std::uint8_t> fileBytes(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 std::vector<RegValue> everyType() {
   std::vector<std::uint8_t> big(10 * 1024);

@@ -101,6 +101,7 @@ TEST(HiveNameLookup, LookupsFollowTheHivesOwnWrites) {
 
     EXPECT_TRUE(hive.deleteKey({"Root", "kind1"}));
     EXPECT_FALSE(hive.keyExists({"Root", "Kind1"}));
+    EXPECT_EQ(hive.subkeyNames({"Root"})->size(), static_cast<std::size_t>(siblings));
     EXPECT_TRUE(hive.keyExists({"Root", "Kind2"}));
     EXPECT_EQ(hive.value({"Root", "Kind2"}, "n2"), dword("N2", 2));
     hive.setValue({"Root", "Kind1", "Again"}, dword("x", 1));
