@@ -7,6 +7,7 @@
 #include "core/file_types.h"
 #include "core/download_folders.h"
 #include "core/file_set_state.h"
+#include "core/rule_updates.h"
 #include "core/single_product_scan.h"
 #include "core/system_start.h"
 #include "platform/host_folders.h"
@@ -30,6 +31,7 @@ void loadRuleFiles(Session& s, std::vector<std::string>& log) {
   rules::RuleFilesSources sources;
   sources.programFolder = s.programFolder;
   sources.dataFolder = s.folders.data;
+  sources.updatedInDataFolder = rulesUpdatedInDataFolder(s);
   try {
     sources.saved = readFileSetState(config::loadIniFile(s.folders.data / config::kUserSettingsFile));
   } catch (const config::IniReadError& e) {
