@@ -1,6 +1,7 @@
 #include "core/rule_updates.h"
 
 #include "core/session_operations.h"
+#include "update/detection_date.h"
 #include "update/installed_rules.h"
 #include "update/update_error.h"
 #include "update/updater_handover.h"
@@ -21,6 +22,11 @@ std::filesystem::path rulesFolder(const Session& s) {
 
 bool rulesUpdatedInDataFolder(const Session& s) {
   return update::installedRulesRoot(s.programFolder, s.folders.data) == s.folders.data;
+}
+
+std::string detectionDateText(const Session& s) {
+  return update::detectionDateText(
+      update::detectionDates(update::installedRulesRoot(s.programFolder, s.folders.data)));
 }
 
 bool startUpdater(const Session& s) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <ostream>
+#include <string>
 
 #include "core/session.h"
 
@@ -14,6 +15,9 @@ namespace kv::core {
 // updater installed there, else the program folder's.
 std::filesystem::path rulesFolder(const Session& s);
 bool rulesUpdatedInDataFolder(const Session& s);
+// "Last detection update: <date>" of the rules read, or the text that none
+// is installed.
+std::string detectionDateText(const Session& s);
 
 // Starts the updater without waiting (the "Search for updates" action);
 // false when it could not be started.
