@@ -12,6 +12,8 @@ TUpdatePage::TUpdatePage(core::Session& session, QWidget* parent)
       QStringLiteral("Looks for new detection rules and installs them; the program reloads them as soon as they "
                      "arrive."),
       this);
+  title->setObjectName(QStringLiteral("lblUpdateTitle"));
+  purpose->setObjectName(QStringLiteral("lblUpdatePurpose"));
   purpose->setWordWrap(true);
   date_->setObjectName(QStringLiteral("lblDetectionDate"));
   status_->setObjectName(QStringLiteral("lblUpdateStatus"));
