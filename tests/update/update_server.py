@@ -9,11 +9,13 @@ Serves the files below ROOT. Paths beginning with a fault name misbehave:
 A request for an absolute address ("GET http://host/path") is a proxy
 request: without Proxy-Authorization it is refused with 407; with it, the
 header is appended to LOG_FILE and the path is served as above.
-The chosen port is written to PORT_FILE once the server listens.
+The chosen port is written to PORT_FILE once the server listens. The server
+ends when the test that started it ends, even when the test crashed.
 """
 import http.server
 import os
 import sys
+import threading
 import time
 import urllib.parse
 
@@ -67,6 +69,14 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.send_body(200, f.read())
 
 
+def end_with_parent():
+    parent = os.getppid()
+    while os.getppid() == parent:
+        time.sleep(0.5)
+    os._exit(0)
+
+
+threading.Thread(target=end_with_parent, daemon=True).start()
 server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
 server.daemon_threads = True
 with open(PORT_FILE + ".tmp", "w") as f:
