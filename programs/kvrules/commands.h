@@ -23,6 +23,8 @@ int packListCommand(const Args& args);
 int dumpCommand(const Args& args);
 int checkCommand(const Args& args);
 int kindsCommand(const Args& args);
+int keygenCommand(const Args& args);
+int publishCommand(const Args& args);
 
 // Shared helpers.
 // Rule text is 8-bit Windows-1252; the terminal wants UTF-8.

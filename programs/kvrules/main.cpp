@@ -15,6 +15,8 @@ constexpr const char* kUsage =
     "  kvrules dump FILE\n"
     "  kvrules check FILE\n"
     "  kvrules kinds\n"
+    "  kvrules keygen PRIVATE.pem PUBLIC.pem\n"
+    "  kvrules publish --key=PRIVATE.pem [--date=yyyy-mm-dd] IN_DIR OUT_DIR\n"
     "\n"
     "pack writes the plain rule text IN as a rule file in the chosen form: scrambled and\n"
     "lines encode each rule line (\"##\" or \"#%\"), enciphered compresses and enciphers the\n"
@@ -25,19 +27,26 @@ constexpr const char* kUsage =
     "lines that would go to \"Include errors.log\" on standard error; it fails when a rule\n"
     "has an unknown kind or too few fields. dump and check fail with one line naming what\n"
     "is wrong when the file cannot be read whole (damaged, cut short, a checksum that does\n"
-    "not match, or no file at all). kinds prints the table of rule kinds.\n";
+    "not match, or no file at all). kinds prints the table of rule kinds.\n"
+    "keygen makes the Ed25519 key pair that signs updates: the private key (mode 0600, never\n"
+    "overwritten) stays with the maintainer, the public one goes beside the program as\n"
+    "KVUpdate.pub. publish checks that every rule and list file of IN_DIR loads, packs them into\n"
+    "OUT_DIR/includes.zip and writes OUT_DIR/index.ini (release date, today when not given; size;\n"
+    "SHA-256) with its signature index.ini.sig: OUT_DIR is ready for any static web server.\n";
 
 struct Command {
   std::string_view name;
   int (*run)(const kvrules::Args&);
 };
 
-constexpr std::array<Command, 5> kCommands = {{
+constexpr std::array<Command, 7> kCommands = {{
     {"pack", kvrules::packCommand},
     {"pack-list", kvrules::packListCommand},
     {"dump", kvrules::dumpCommand},
     {"check", kvrules::checkCommand},
     {"kinds", kvrules::kindsCommand},
+    {"keygen", kvrules::keygenCommand},
+    {"publish", kvrules::publishCommand},
 }};
 
 }  // namespace

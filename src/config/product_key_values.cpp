@@ -13,7 +13,6 @@ ProductKeySettings readProductKeySettings(const TVELConfigManager& config) {
   s.waveAlertFile = config.ReadStringDefault("", "WaveAlertFile", s.waveAlertFile);
   s.waveCleanSoundFile = config.ReadStringDefault("", "WaveCleanSoundFile", s.waveCleanSoundFile);
   config.ReadBool("", "CheckDownloadSubs", s.checkDownloadSubs);
-  s.proxyAddress = config.ReadStringDefault("", "ProxyAddress", s.proxyAddress);
   return s;
 }
 

@@ -23,7 +23,6 @@ struct ProductKeySettings {
   std::string waveAlertFile;
   std::string waveCleanSoundFile;
   bool checkDownloadSubs = false;
-  std::string proxyAddress;
 };
 
 ProductKeySettings readProductKeySettings(const TVELConfigManager& config);

@@ -18,6 +18,7 @@
 #include "core/hive_mask.h"
 #include "core/installed_rules_date.h"
 #include "core/message_channel.h"
+#include "core/rule_updates.h"
 #include "core/run_mode.h"
 #include "core/session_messages.h"
 #include "core/single_instance.h"
@@ -38,16 +39,6 @@ namespace {
 
 // Folders of the data folder that the backup and recovery steps need.
 constexpr std::array kStartFolders{kBackupsFolder, kRecoveryFolder};
-
-// Unattended steps that later parts of the program perform; this build says
-// so instead of pretending to run them.
-struct MissingStep {
-  bool TRunMode::*member;
-  const char* text;
-};
-constexpr std::array kMissingSteps{
-    MissingStep{&TRunMode::AutoUpdate, "Updating is not available in this build."},
-};
 
 void createStartFolders(const fs::path& dataFolder, std::ostream& err) {
   for (const char* name : kStartFolders) {
@@ -171,8 +162,6 @@ int runHeadless(Session& session, const CommandLine& commandLine, const HostOpti
                 std::ostream& err) {
   int exitCode = kExitClean;
   const TRunMode& mode = runMode(session);
-  for (const MissingStep& step : kMissingSteps)
-    if (mode.*step.member) out << step.text << "\n";
   if (backupCommand) {
     exitCode = runBackupCommand(session, *backupCommand, options.backups, out, err);
   } else if (toolCommand) {
@@ -183,6 +172,8 @@ int runHeadless(Session& session, const CommandLine& commandLine, const HostOpti
         << "; nothing was scanned or fixed: run the command again\n";
     exitCode = kExitFirstStart;
   } else {
+    // The scan that follows must use what the update installed.
+    if (mode.AutoUpdate) runUnattendedUpdate(session, out, err);
     if (mode.AutoCheck) exitCode = runUnattendedScan(session, out, err);
     // Scan and fix come first, then the immunization.
     if (const auto action = immunizeAction(mode, commandLine); action && exitCode == kExitClean)

@@ -6,6 +6,7 @@
 #include "config/program_identity.h"
 #include "config/tweaks.h"
 #include "core/end_of_scan.h"
+#include "core/rule_updates.h"
 #include "core/session_operations.h"
 #include "core/temporary_cleaning_offer.h"
 #include "rules/build_checks.h"
@@ -98,7 +99,7 @@ std::vector<std::string> usedRuleFiles(const Session& s) {
 }
 
 std::optional<ScanRefusal> startScan(Session& s, ScanObserver observer) {
-  if (auto refusal = mainRuleFileRefusal(s.programFolder / "Includes" / kMainRuleFile)) return refusal;
+  if (auto refusal = mainRuleFileRefusal(rulesFolder(s) / kMainRuleFile)) return refusal;
   if (offersTemporaryCleaning(s)) s.settings.WriteSetting("Automation\\OfferTempCleaner", offerTemporaryCleaning(s));
   s.scanThread.reset();
   s.scanEnded = false;

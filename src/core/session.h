@@ -14,6 +14,7 @@
 #include "config/product_key_values.h"
 #include "config/report_config.h"
 #include "config/settings_tree.h"
+#include "core/administrator_settings.h"
 #include "core/asking.h"
 #include "core/data_folder.h"
 #include "core/message_channel.h"
@@ -56,6 +57,7 @@ struct Session {
   TRunMode mode;
   bool firstRun = false;
   bool updated = false;  // the updater replaced rule files since the last run
+  AdministratorSettings administrator;  // read once at start
 
   rules::RuleFiles ruleFiles;
   std::vector<std::string> excludedProducts;  // by a single-product scan

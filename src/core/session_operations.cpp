@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/end_of_scan.h"
+#include "core/rule_updates.h"
 #include "core/scan_start.h"
 
 namespace kv::core {
@@ -61,6 +62,7 @@ void reloadRuleFiles(Session& s) {
   rules::RuleFilesSources sources;
   sources.programFolder = s.programFolder;
   sources.dataFolder = s.folders.data;
+  sources.updatedInDataFolder = rulesUpdatedInDataFolder(s);
   sources.saved = s.ruleFiles.fileSets.saveState();
   s.ruleFiles.reload(sources);
 }

@@ -7,11 +7,13 @@
 #include "core/file_types.h"
 #include "core/download_folders.h"
 #include "core/file_set_state.h"
+#include "core/rule_updates.h"
 #include "core/single_product_scan.h"
 #include "core/system_start.h"
 #include "platform/host_folders.h"
 #include "platform/private_registry.h"
 #include "rules/plain_lines.h"
+#include "update/proxy_settings.h"
 
 namespace kv::core {
 namespace fs = std::filesystem;
@@ -30,6 +32,7 @@ void loadRuleFiles(Session& s, std::vector<std::string>& log) {
   rules::RuleFilesSources sources;
   sources.programFolder = s.programFolder;
   sources.dataFolder = s.folders.data;
+  sources.updatedInDataFolder = rulesUpdatedInDataFolder(s);
   try {
     sources.saved = readFileSetState(config::loadIniFile(s.folders.data / config::kUserSettingsFile));
   } catch (const config::IniReadError& e) {
@@ -87,12 +90,31 @@ void registerHostFileTypes(const Session& s, std::vector<std::string>& log) {
   }
 }
 
+// The administrator's settings, and the remote configuration they may name:
+// true when the settings are to be read with it.
+bool fetchAdministratorsConfiguration(Session& s, std::vector<std::string>& log) {
+  s.administrator = readAdministratorSettings(s.programFolder);
+  const std::string& location = s.administrator.remoteConfiguration;
+  if (location.empty()) return false;
+  update::FetchOptions options;
+  try {
+    options.proxy = update::loadProxySettings(s.folders.data);
+  } catch (const std::exception& e) {
+    log.push_back(std::string("proxy not used: ") + e.what());
+  }
+  if (auto failure = fetchRemoteConfiguration(location, s.folders.data, options)) log.push_back(std::move(*failure));
+  return true;
+}
+
 }  // namespace
 
 std::vector<std::string> runStartupSequence(Session& s, const CommandLine& commandLine) {
   config::readReportBoxes(*s.config, s.reportBoxes);
-  std::vector<std::string> log =
-      config::loadSettingsAtStart(s.settings, config::settingsFiles(s.programFolder, s.folders.data, false));
+  std::vector<std::string> log;
+  const bool remote = fetchAdministratorsConfiguration(s, log);
+  for (std::string& line :
+       config::loadSettingsAtStart(s.settings, config::settingsFiles(s.programFolder, s.folders.data, remote)))
+    log.push_back(std::move(line));
   s.mode = buildRunMode(s.settings, commandLine);
   registerHostFileTypes(s, log);
   // A node the tree keeps for old configuration files but never offers.

@@ -11,7 +11,9 @@ constexpr const char* kIncludesFolder = "Includes";
 
 void RuleFiles::reload(const RuleFilesSources& sources) {
   std::filesystem::path includes = sources.programFolder / kIncludesFolder;
-  if (sources.preinstallation) {
+  if (sources.updatedInDataFolder) {
+    includes = sources.dataFolder / kIncludesFolder;
+  } else if (sources.preinstallation) {
     const auto copies = sources.dataFolder / kIncludesFolder;
     copyNewerFiles(includes, copies);
     includes = copies;

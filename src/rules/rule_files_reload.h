@@ -19,6 +19,9 @@ struct RuleFilesSources {
   // In the pre-installation environment the program folder may be read-only
   // media: the rule files are copied to the data folder and read from there.
   bool preinstallation = false;
+  // The updater could not write the program folder and installed the rule
+  // files into the data folder's "Includes": those are read, as they are.
+  bool updatedInDataFolder = false;
   std::string languageName = "English";
   FileSetState saved;  // marks and durations from "Configuration.ini"
   TIncludeFileList::Progress progress;

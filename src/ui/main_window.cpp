@@ -40,10 +40,12 @@
 #include "ui/scheduler_page.h"
 #include "ui/settings_page.h"
 #include "ui/single_exclusions_page.h"
+#include "ui/settings_password_gate.h"
 #include "ui/startup_page.h"
 #include "ui/statistics_page.h"
 #include "ui/text_page.h"
 #include "ui/uninstall_page.h"
+#include "ui/update_page.h"
 
 namespace kv::ui {
 
@@ -98,7 +100,7 @@ const std::vector<NavigationEntry>& navigationTable() {
       {kSectionProgram, "aPageTarvexs", "Kolvane", "tabResults", page<TResultsPage>()},
       {kSectionProgram, "aPageRecovery", "&Recovery", "tabRecovery", page<TRecoveryPage>()},
       {kSectionProgram, "aPageImmunize", "&Immunize", "tabImmunize", page<TImmunizePage>()},
-      {kSectionProgram, "aUpdateSearch", "Search for &updates", "tabUpdate", kPending},
+      {kSectionProgram, "aUpdateSearch", "Search for &updates", "tabUpdate", page<TUpdatePage>()},
       {kSectionSettings, "aSettingsLanguage", "&Language", "tabLanguages", languages()},
       {kSectionSettings, "aSettingsFilesets", "&File sets", "tabFilesets", page<TFilesetsPage>()},
       {kSectionSettings, "aSettingsMain", "&Settings", "tabSettings", page<TSettingsPage>()},
@@ -241,7 +243,10 @@ void TformMain::buildNavigation() {
     pages_.push_back(page);
     if (auto* results = qobject_cast<TResultsPage*>(page)) results_ = results;
     navigation_->addAction(entry.section, action);
-    connect(action, &QAction::triggered, this, [this, page] { showPage(page); });
+    connect(action, &QAction::triggered, this, [this, page, section = entry.section] {
+      if (section == kSectionSettings && !settingsUnlocked(this, session_)) return;
+      showPage(page);
+    });
   }
   // Returns from a detail page to the results.
   connect(makeAction(this, "aBackToResults", QStringLiteral("To Results List")), &QAction::triggered, this,

@@ -1,8 +1,10 @@
 #include "ui/unattended_window_run.h"
 
 #include <QEventLoop>
+#include <iostream>
 #include <memory>
 
+#include "core/rule_updates.h"
 #include "core/session_operations.h"
 #include "core/unattended_waits.h"
 #include "ui/actions.h"
@@ -49,7 +51,8 @@ void runUnattendedSequence(TformMain& window, core::Session& s) {
     window.close();
     return;
   }
-  if (mode.AutoUpdate) findAction(window, "aUpdateSearch")->trigger();
+  // Waited for, and the rules reloaded, before the scan below.
+  if (mode.AutoUpdate) core::runUnattendedUpdate(s, std::cout, std::cerr);
   else remindOfUpdates(window, s);
   if (mode.AutoCheck) {
     findAction(window, "aCheckAll")->trigger();
