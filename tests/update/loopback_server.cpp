@@ -20,7 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path kScript = fs::path(__FILE__).parent_path() / "update_server.py";
+const fs::path kScript = fs::path(KV_TEST_DATA) / "update_server.py";
 
 std::string readText(const fs::path& file) {
   std::ifstream in(file);

@@ -1,4 +1,4 @@
-// The test's own web server on loopback (update_server.py beside this file):
+// The test's own web server on loopback (update_server.py of the test data):
 // static files with injected faults, and a proxy that demands a login and
 // records the header it got. Started by the constructor, ended by the
 // destructor.
