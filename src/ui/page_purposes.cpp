@@ -10,7 +10,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 33> kPurpose
     {"tabResults", "Check the installation for problems, choose what to remove and fix it; every fix is backed up."},
     {"tabRecovery", "Undo a fix from its backup, or delete backups you no longer need."},
     {"tabImmunize", "Protect the browsers and the hosts file against known bad sites, cookies and controls."},
-    {"tabUpdate", "Fetch new detection rules."},
+    {"tabUpdate", "Look for new detection rules and install them; the program reloads them as soon as they arrive."},
     {"tabLanguages", "Choose the language of the program's texts."},
     {"tabFilesets", "Choose which rule files a scan uses."},
     {"tabSettings", "Change how the program scans, fixes and starts."},
