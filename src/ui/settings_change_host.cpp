@@ -7,6 +7,7 @@
 #include "ui/actions.h"
 #include "ui/checked_files_dialog.h"
 #include "ui/delay_dialog.h"
+#include "ui/proxy_dialog.h"
 #include "ui/wait_programs_dialog.h"
 
 namespace kv::ui {
@@ -80,6 +81,26 @@ bool SettingsChangeHost::EditViewers(config::SettingsTree& tree) {
   chosen.folders = rows[1].file;
   chosen.registry = rows[2].file;
   core::writeHelperPrograms(session_, chosen);
+  return true;
+}
+
+bool SettingsChangeHost::EditProxy() {
+  const std::filesystem::path data = core::dataFolder(session_);
+  update::ProxySettings stored;
+  try {
+    stored = update::loadProxySettings(data);
+  } catch (const std::exception& e) {
+    // A file others could read is replaced by what the user enters now.
+    core::asker(session_).tell(e.what(), core::Severity::Warning);
+  }
+  TProxyDialog dialog(stored, &page_);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  try {
+    update::saveProxySettings(data, dialog.proxy());
+  } catch (const std::exception& e) {
+    core::asker(session_).tell(e.what(), core::Severity::Error);
+    return false;
+  }
   return true;
 }
 

@@ -29,7 +29,8 @@ class SettingsChangeHost final : public config::SettingChangeHost {
   // The three boxes into the tree, the programs into the user's settings
   // file.
   bool EditViewers(config::SettingsTree& tree) override;
-  bool EditProxy() override { return true; }
+  // Into the data folder's private proxy file.
+  bool EditProxy() override;
   void SetEasyMode(bool easy) override;
   void SetBlindUser(bool on) override { core::setBlindUser(session_, on); }
   void SetOneProcessor(bool on) override { core::setOneProcessor(session_, on); }

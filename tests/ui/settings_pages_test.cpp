@@ -27,6 +27,7 @@
 #include "platform/user_timer.h"
 #include "rules/ansi_case.h"
 #include "rules/rule_file_writer.h"
+#include "update/proxy_settings.h"
 #include "ui/actions.h"
 #include "ui/download_folders_page.h"
 #include "ui/filesets_page.h"
@@ -343,6 +344,42 @@ TEST_F(SettingsPageTest, AlertSoundAndViewerDialogsSetTheirBoxesAndStoreTheirFil
   EXPECT_TRUE(session().settings.ReadSetting("Main\\AlertSounds\\AlertNothingFound", false));
   EXPECT_FALSE(session().settings.ReadSetting("Main\\AlertSounds\\AlertSpyFound", true));
   EXPECT_EQ(core::productConfig(session()).ReadStringDefault("", "WaveCleanSoundFile", "none"), "/sounds/clean.wav");
+}
+
+TEST_F(SettingsPageTest, TheProxyDialogKeepsTheLoginInThePrivateFile) {
+  const char* path = "Automation\\WebUpdate\\UseProxy";
+  driveDialog([&] { click(path, true); },
+              [&](QDialog& dialog) {
+                child<QLineEdit>(dialog, "edProxyHost").setText(QStringLiteral("proxy.example"));
+                child<QLineEdit>(dialog, "edProxyPort").setText(QStringLiteral("3128"));
+                child<QCheckBox>(dialog, "cbProxyLogin").setChecked(true);
+                child<QLineEdit>(dialog, "edProxyUser").setText(QStringLiteral("u"));
+                child<QLineEdit>(dialog, "edProxyPassword").setText(QStringLiteral("p:q"));
+                finish(dialog, true);
+              });
+  EXPECT_TRUE(session().settings.ReadSetting(path, false));
+  const update::ProxySettings stored = update::loadProxySettings(data());
+  EXPECT_EQ(update::formatProxyAddress(stored), "u:p:q@proxy.example:3128");
+  EXPECT_EQ(fs::status(data() / update::kProxyFile).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+
+  click(path, false);
+  driveDialog([&] { click(path, true); },
+              [&](QDialog& dialog) {
+                EXPECT_EQ(child<QLineEdit>(dialog, "edProxyHost").text(), QStringLiteral("proxy.example"));
+                child<QLineEdit>(dialog, "edProxyHost").clear();
+                finish(dialog, false);
+              });
+  EXPECT_FALSE(session().settings.ReadSetting(path, true)) << "Cancel clears the box";
+  EXPECT_EQ(update::loadProxySettings(data()), stored);
+
+  driveDialog([&] { click(path, true); },
+              [&](QDialog& dialog) {
+                child<QLineEdit>(dialog, "edProxyHost").clear();
+                finish(dialog, true);
+              });
+  EXPECT_FALSE(update::loadProxySettings(data()).enabled()) << "a cleared host means no proxy";
+  EXPECT_FALSE(fs::exists(data() / update::kProxyFile));
 }
 
 class DownloadFoldersPageTest : public WindowTest {
