@@ -589,6 +589,11 @@ void HiveFile::copyOnce() {
   copied_ = true;
 }
 
+void HiveFile::backUp() {
+  std::unique_lock lock(lock_);
+  copyOnce();
+}
+
 void HiveFile::commit() {
   std::unique_lock lock(lock_);
   if (!dirty_) return;

@@ -83,6 +83,9 @@ class HiveFile {
   bool deleteKey(const KeyPath& key);  // with every subkey; never the root
   bool dirty() const;
   void commit();
+  // Copies the file (and its logs) into the backup folder now, unless this
+  // run copied it already; the copy before the first write is then this one.
+  void backUp();
 
  private:
   struct Handle;

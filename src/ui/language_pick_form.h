@@ -1,11 +1,16 @@
-// The first-run wizard: choose the language, then immunize, then start.
+// The first-run wizard: the language, a copy of the registry hives, the
+// browser's proxy for updates, an update, immunization, and the start.
 // It opens at the first start of an account and stays beside the main
 // window (it is not modal).
 #pragma once
 
+#include <QCheckBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QSet>
+#include <QString>
 #include <functional>
 
 #include "core/session_operations.h"
@@ -20,7 +25,9 @@ class TformLanguagePick : public QWidget {
   TformLanguagePick(core::Session& session, TAppTranslator& translator, std::function<void()> showImmunize,
                     QWidget* parent);
 
-  // Opens on the first page with the languages read anew.
+  // Opens on the first page with the languages read anew; the proxy page
+  // only follows when the browser uses a proxy, the update page only when
+  // the updater is there.
   void start();
   QStackedWidget& steps() const { return *steps_; }
   QListWidget& languages() const { return *languages_; }
@@ -28,12 +35,16 @@ class TformLanguagePick : public QWidget {
  private:
   QWidget* addStep(const char* objectName, const QString& title, const QString& text);
   void next();
+  void backUpRegistry();
 
   core::Session& session_;
   TAppTranslator& translator_;
   QStackedWidget* steps_;
   QListWidget* languages_;
   QPushButton* next_;
+  QLabel* proxyServer_;
+  QCheckBox* useProxy_;
+  QSet<QString> skipped_;  // the steps that do not apply this time
 };
 
 }  // namespace kv::ui

@@ -3,6 +3,7 @@
 // first-run wizard rewrites every visible text and the messages, and
 // choosing English brings the built-in texts back.
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QApplication>
 #include <QDir>
 #include <QGroupBox>
@@ -23,6 +24,9 @@
 #include "config/messages.h"
 #include "config/settings_startup.h"
 #include "platform/private_registry.h"
+#include "platform/windows_target.h"
+#include "update/proxy_settings.h"
+#include "core/first_run_steps.h"
 #include "ui/actions.h"
 #include "ui/dialog_asker.h"
 #include "ui/language_pick_form.h"
@@ -209,6 +213,41 @@ TEST_F(LanguageTest, FirstRunWizardChangesTheLanguageForThisAndTheNextStart) {
   ui::TformMain next(session());
   EXPECT_EQ(ui::findAction(next, "aExit")->text(), QStringLiteral("&Beenden"));
   EXPECT_FALSE(next.wizard().isVisible());
+}
+
+TEST_F(LanguageTest, TheWizardCopiesTheHivesAndOffersTheBrowsersProxyOnlyWhenThereIsOne) {
+  ui::TformLanguagePick& wizard = window().wizard();
+  QPushButton& next = *wizard.findChild<QPushButton*>(QStringLiteral("bNext"));
+  const auto current = [&wizard] { return wizard.steps().currentWidget()->objectName().toStdString(); };
+  const std::string afterProxy = core::updaterAvailable(session()) ? "tsUpdate" : "tsImmunize";
+
+  next.click();
+  ASSERT_EQ(current(), "tsBackup");
+  wizard.findChild<QPushButton*>(QStringLiteral("bBackup"))->click();
+  ASSERT_FALSE(asker_->told.empty());
+  EXPECT_EQ(asker_->told.back().rfind("The registry hives were copied to", 0), 0u) << asker_->told.back();
+  const fs::path copies = session().target->hiveCopies();
+  EXPECT_TRUE(fs::exists(copies / "config_SOFTWARE")) << copies;
+  next.click();
+  EXPECT_EQ(current(), afterProxy) << "the demo's browser uses no proxy";
+
+  constexpr const char* kSettings = "Software\\Microsoft\\Windows\\CurrentVersion\\Internet Settings";
+  auto& registry = session().target->registry();
+  registry.setValue(platform::RegRoot::CurrentUser, kSettings, {"ProxyEnable", platform::REG_DWORD_T, {1, 0, 0, 0}});
+  registry.setValue(platform::RegRoot::CurrentUser, kSettings,
+                    {"ProxyServer", platform::REG_SZ_T,
+                     platform::regStringData("ftp=files.example:21;http=proxy.example:3128;https=secure.example:443")});
+  wizard.start();
+  next.click();
+  next.click();
+  ASSERT_EQ(current(), "tsProxy");
+  EXPECT_EQ(wizard.findChild<QLabel*>(QStringLiteral("lProxyServer"))->text(), QStringLiteral("proxy.example:3128"));
+  wizard.findChild<QCheckBox*>(QStringLiteral("cbUseProxy"))->setChecked(true);
+  next.click();
+  EXPECT_EQ(current(), afterProxy);
+  const update::ProxySettings proxy = update::loadProxySettings(data());
+  EXPECT_EQ(proxy.host, "proxy.example");
+  EXPECT_EQ(proxy.port, "3128");
 }
 
 }  // namespace
