@@ -9,9 +9,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* kRegistrySetting = "Expert\\Viewer\\HelperUseRegistry";
-constexpr const char* kFilesSetting = "Expert\\Viewer\\HelperUseFiles";
-constexpr const char* kFoldersSetting = "Expert\\Viewer\\HelperUseFolders";
 constexpr const char* kHelpersSection = "Helpers";
 
 bool namesFile(scan::TTarvexFixType type) {
@@ -82,9 +79,9 @@ config::TSettingsManager helperFiles(const Session& s) {
 
 HelperPrograms readHelperPrograms(const Session& s) {
   HelperPrograms helpers;
-  helpers.useRegistry = s.settings.ReadSetting(kRegistrySetting, false);
-  helpers.useFiles = s.settings.ReadSetting(kFilesSetting, false);
-  helpers.useFolders = s.settings.ReadSetting(kFoldersSetting, false);
+  helpers.useRegistry = s.settings.ReadSetting(kRegistryViewerSetting, false);
+  helpers.useFiles = s.settings.ReadSetting(kFilesViewerSetting, false);
+  helpers.useFolders = s.settings.ReadSetting(kFoldersViewerSetting, false);
   const config::TSettingsManager manager = helperFiles(s);
   helpers.registry = manager.ReadString(kHelpersSection, "Registry", "");
   helpers.files = manager.ReadString(kHelpersSection, "Files", "");
@@ -92,7 +89,10 @@ HelperPrograms readHelperPrograms(const Session& s) {
   return helpers;
 }
 
-void writeHelperPrograms(const Session& s, const HelperPrograms& helpers) {
+void writeHelperPrograms(Session& s, const HelperPrograms& helpers) {
+  s.settings.WriteSetting(kRegistryViewerSetting, helpers.useRegistry);
+  s.settings.WriteSetting(kFilesViewerSetting, helpers.useFiles);
+  s.settings.WriteSetting(kFoldersViewerSetting, helpers.useFolders);
   const config::TSettingsManager manager = helperFiles(s);
   manager.WriteString(kHelpersSection, "Registry", helpers.registry.string());
   manager.WriteString(kHelpersSection, "Files", helpers.files.string());
@@ -100,9 +100,9 @@ void writeHelperPrograms(const Session& s, const HelperPrograms& helpers) {
 }
 
 const char* helperSetting(scan::TTarvexFixType type) {
-  if (scan::isRegistryFixType(type)) return kRegistrySetting;
-  if (namesFile(type)) return kFilesSetting;
-  if (type == scan::ftDirectory) return kFoldersSetting;
+  if (scan::isRegistryFixType(type)) return kRegistryViewerSetting;
+  if (namesFile(type)) return kFilesViewerSetting;
+  if (type == scan::ftDirectory) return kFoldersViewerSetting;
   return nullptr;
 }
 

@@ -32,6 +32,11 @@ struct LaunchPlan {
 
 // The user's own programs for each kind of location, each with the setting
 // that turns it on.
+// The settings that turn the user's programs on.
+inline constexpr const char* kRegistryViewerSetting = "Expert\\Viewer\\HelperUseRegistry";
+inline constexpr const char* kFilesViewerSetting = "Expert\\Viewer\\HelperUseFiles";
+inline constexpr const char* kFoldersViewerSetting = "Expert\\Viewer\\HelperUseFolders";
+
 struct HelperPrograms {
   bool useRegistry = false;
   bool useFiles = false;
@@ -44,9 +49,9 @@ struct HelperPrograms {
 // The settings "Expert\Viewer\HelperUse*" and the programs kept in the
 // settings files' section "Helpers".
 HelperPrograms readHelperPrograms(const Session& s);
-// Writes the three programs into the user's settings file; the settings
-// stay with the caller.
-void writeHelperPrograms(const Session& s, const HelperPrograms& helpers);
+// Writes the three settings and the three programs (into the user's
+// settings file).
+void writeHelperPrograms(Session& s, const HelperPrograms& helpers);
 
 // The setting that turns the user's program on for a result of this type;
 // nullptr for types that name no registry entry, file or folder.

@@ -1,12 +1,11 @@
 #include "ui/page_purposes.h"
 
-#include <array>
 #include <utility>
 
 namespace kv::ui {
 namespace {
 
-constexpr std::array<std::pair<std::string_view, std::string_view>, 33> kPurposes{{
+constexpr std::pair<std::string_view, std::string_view> kPurposes[]{
     {"tabResults", "Check the installation for problems, choose what to remove and fix it; every fix is backed up."},
     {"tabRecovery", "Undo a fix from its backup, or delete backups you no longer need."},
     {"tabImmunize", "Protect the browsers and the hosts file against known bad sites, cookies and controls."},
@@ -40,7 +39,7 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 33> kPurpose
     {"tabCredits", "Whose work the program builds on."},
     {"tabDonations", "How to support the program."},
     {"tabStatistics", "How many problems scans have found and removed."},
-}};
+};
 
 }  // namespace
 

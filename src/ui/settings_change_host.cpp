@@ -17,9 +17,6 @@ constexpr std::string_view kSystemStartGroup = "Automation\\SystemStart\\";
 constexpr const char* kEasyModeSetting = "Main\\EasyMode";
 constexpr const char* kSpyFoundSetting = "Main\\AlertSounds\\AlertSpyFound";
 constexpr const char* kNothingFoundSetting = "Main\\AlertSounds\\AlertNothingFound";
-constexpr const char* kFilesViewerSetting = "Expert\\Viewer\\HelperUseFiles";
-constexpr const char* kFoldersViewerSetting = "Expert\\Viewer\\HelperUseFolders";
-constexpr const char* kRegistryViewerSetting = "Expert\\Viewer\\HelperUseRegistry";
 
 }  // namespace
 
@@ -64,21 +61,19 @@ bool SettingsChangeHost::EditViewers(config::SettingsTree& tree) {
   const core::HelperPrograms stored = core::readHelperPrograms(session_);
   TCheckedFilesDialog dialog(
       "formViewers", QStringLiteral("Your own programs"),
-      {{"ViewerFiles", tree.SettingCaption(kFilesViewerSetting), tree.ReadSetting(kFilesViewerSetting, false),
-        stored.files.string()},
-       {"ViewerFolders", tree.SettingCaption(kFoldersViewerSetting), tree.ReadSetting(kFoldersViewerSetting, false),
-        stored.folders.string()},
-       {"ViewerRegistry", tree.SettingCaption(kRegistryViewerSetting), tree.ReadSetting(kRegistryViewerSetting, false),
+      {{"ViewerFiles", tree.SettingCaption(core::kFilesViewerSetting), stored.useFiles, stored.files.string()},
+       {"ViewerFolders", tree.SettingCaption(core::kFoldersViewerSetting), stored.useFolders, stored.folders.string()},
+       {"ViewerRegistry", tree.SettingCaption(core::kRegistryViewerSetting), stored.useRegistry,
         stored.registry.string()}},
       core::asker(session_), &page_);
   if (dialog.exec() != QDialog::Accepted) return false;
   const std::vector<CheckedFileRow> rows = dialog.rows();
-  tree.WriteSetting(kFilesViewerSetting, rows[0].checked);
-  tree.WriteSetting(kFoldersViewerSetting, rows[1].checked);
-  tree.WriteSetting(kRegistryViewerSetting, rows[2].checked);
   core::HelperPrograms chosen;
+  chosen.useFiles = rows[0].checked;
   chosen.files = rows[0].file;
+  chosen.useFolders = rows[1].checked;
   chosen.folders = rows[1].file;
+  chosen.useRegistry = rows[2].checked;
   chosen.registry = rows[2].file;
   core::writeHelperPrograms(session_, chosen);
   return true;
